@@ -1,0 +1,2 @@
+// Placeholder until the interpreter lands.
+#include "core/m68k/m68k.h"
