@@ -86,7 +86,7 @@ struct Machine {
     uint32_t hack_values[MAX_HACKS]; // value of each hack of the game
     uint8_t hack_status[MAX_HACKS];  // HackStatus of each hack
     uint32_t hook_count;       // hooks registered by the enabled hacks
-    uint8_t hook_bits[65536];  // one bit per word of chip and slow RAM where a hook sits
+    uint32_t hook_bits[16384]; // one bit per word of chip and slow RAM where a hook sits
     uint32_t frame[FRAME_HEIGHT][FRAME_WIDTH]; // section: frame buffer, 0x00RRGGBB
     uint32_t fatal;            // the fatal latch
     char fatal_message[512];   // the first fatal message
