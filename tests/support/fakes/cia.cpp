@@ -1,15 +1,21 @@
-// Stand-in for the CIAs.
+// Stand-in for the CIAs: the two ports only.
 #include "core/amiga.h"
 
 uint8_t cia_read(Machine&, CiaState& cia, int reg)
 {
-    return reg == 0 ? cia.pra : 0xFF;
+    if (reg == 0)
+        return (uint8_t)((cia.pra & cia.ddra) | ~cia.ddra);
+    if (reg == 1)
+        return (uint8_t)((cia.prb & cia.ddrb) | ~cia.ddrb);
+    return 0;
 }
 
 void cia_write(Machine&, CiaState& cia, int reg, uint8_t value)
 {
     if (reg == 0)
         cia.pra = value;
+    else if (reg == 1)
+        cia.prb = value;
 }
 
 void cia_run(Machine&, uint64_t) {}
