@@ -336,7 +336,8 @@ bool dumps_parse(const std::string& text, const std::string& path, DumpsFile& fi
                  std::string& error)
 {
     LineReader reader{file, 0};
-    size_t start = 0;
+    // Editors on some systems start UTF-8 files with a byte-order mark.
+    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)

@@ -108,7 +108,7 @@ TEST(DumpsParse, ReadsRowsWithTabsCrLfAndCommentsAndFillsOnlyWhatItNames)
 {
     DumpsFile file = declared();
     std::string error;
-    const char* text = "# comment\n"
+    const char* text = "\xEF\xBB\xBF# comment after a byte-order mark\n"
                        "\n"
                        "  \t\n"
                        "dump\t0xabc\tdisk1\t\"The set\"\tknown\tName  with  spaces \t\r\n"
@@ -144,6 +144,7 @@ TEST(DumpsParse, RefusesMalformedLinesNamingFileAndLine)
     };
     const Case cases[] = {
         {"dmp 0x1 disk1 - verified A", 1, "unknown row kind \"dmp\""},
+        {"# ok\n\xEF\xBB\xBF# a mark inside the file", 2, "unknown row kind"},
         {"# ok\ndump 0x1 disk1 - verified", 2, "needs the dump's name"},
         {"dump 0x1 disk1 - rejected   ", 1, "needs the message"},
         {"dump 0x1 disk1", 1, "a dump row is"},
