@@ -178,6 +178,45 @@ TEST(AdfBuilder, BootBlockSumsToAllOnesWithEndAroundCarry)
     EXPECT_EQ(adf_get32(disk.image, 0, 8), ADF_ROOT);
 }
 
+// The builder's checksum and bitmap conventions hold on real disks written
+// by other tools: every block in use that a walk reaches carries a good
+// checksum and is marked used in the bitmap, and no other block is.
+TEST(AdfBuilder, ChecksumAndBitmapConventionsHoldOnRealDisks)
+{
+    for (const char* file : {"testofs.adf", "win32-names.adf"}) {
+        auto image = read_file(std::filesystem::path(OSK_TESTDATA_DIR) / "adf" / file);
+        ASSERT_EQ(image.size(), ADF_BYTES);
+        std::vector<uint32_t> reached;
+        adf_walk(image, &reached);
+        std::sort(reached.begin(), reached.end());
+        ASSERT_EQ(std::adjacent_find(reached.begin(), reached.end()), reached.end()) << file;
+
+        uint32_t bitmap = adf_get32(image, ADF_ROOT, 316);
+        bool ffs = image[3] & 1;
+        uint32_t checked = 0;
+        for (uint32_t block : reached) {
+            std::span<const uint8_t> bytes(&image[block * 512], 512);
+            uint32_t type = adf_get32(image, block, 0);
+            if (block == bitmap)
+                EXPECT_EQ(adf_get32(image, block, 0), adf_block_checksum(bytes, 0)) << file;
+            else if (type == 2 || type == 16 || type == 33 || (!ffs && type == 8))
+                EXPECT_EQ(adf_get32(image, block, 20), adf_block_checksum(bytes, 20))
+                    << file << " block " << block;
+            else
+                continue;
+            checked++;
+        }
+        EXPECT_GT(checked, 3u) << file;
+
+        uint32_t used = 0;
+        for (uint32_t block = 2; block < ADF_BLOCKS; block++)
+            used += !adf_bitmap_free(image, bitmap, block);
+        EXPECT_EQ(used, reached.size()) << file;
+        for (uint32_t block : reached)
+            EXPECT_FALSE(adf_bitmap_free(image, bitmap, block)) << file << " block " << block;
+    }
+}
+
 TEST(AdfBuilder, RefusesDuplicateAndOverlongNames)
 {
     AdfBuilder disk = adf_create(AdfFs::ofs, {"Names", {}, {}, {}});

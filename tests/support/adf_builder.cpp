@@ -300,3 +300,75 @@ void adf_finish(AdfBuilder& b)
     }
     adf_put32(b.image, 0, 4, adf_boot_checksum(b.image));
 }
+
+namespace {
+struct Walker {
+    std::span<const uint8_t> image;
+    std::vector<AdfWalked>& found;
+    std::vector<uint32_t>* blocks;
+    uint32_t steps = 0; // bounds the walk on a looped disk
+
+    bool in_range(uint32_t block) { return block >= 2 && block < ADF_BLOCKS && steps++ < 100000; }
+
+    void note(uint32_t block)
+    {
+        if (blocks)
+            blocks->push_back(block);
+    }
+
+    // Directory-cache blocks hang off a directory's extension field and
+    // link on at offset 16.
+    void cache_blocks(uint32_t dir)
+    {
+        if (!(image[3] & 4))
+            return;
+        for (uint32_t at = adf_get32(image, dir, EXTENSION); in_range(at);
+             at = adf_get32(image, at, FIRST_DATA))
+            note(at);
+    }
+
+    void file_blocks(uint32_t header)
+    {
+        for (uint32_t table = header; in_range(table); table = adf_get32(image, table, EXTENSION)) {
+            if (table != header)
+                note(table);
+            uint32_t count = std::min(adf_get32(image, table, HIGH_SEQ), SLOTS);
+            for (uint32_t i = 0; i < count; i++)
+                note(adf_get32(image, table, TABLE + 4 * (SLOTS - 1 - i)));
+        }
+    }
+
+    void dir(uint32_t block, const std::string& path)
+    {
+        cache_blocks(block);
+        for (uint32_t slot = 0; slot < SLOTS; slot++) {
+            for (uint32_t at = adf_get32(image, block, TABLE + 4 * slot); in_range(at);
+                 at = adf_get32(image, at, HASH_CHAIN)) {
+                const uint8_t* name = &image[at * BLOCK + NAME];
+                std::string full = path + std::string((const char*)name + 1, std::min<uint8_t>(name[0], 31));
+                bool is_dir = adf_get32(image, at, SEC_TYPE) == ST_USERDIR;
+                found.push_back({full, at, block, is_dir});
+                note(at);
+                if (is_dir)
+                    dir(at, full + "/");
+                else
+                    file_blocks(at);
+            }
+        }
+    }
+};
+} // namespace
+
+std::vector<AdfWalked> adf_walk(std::span<const uint8_t> image, std::vector<uint32_t>* blocks)
+{
+    std::vector<AdfWalked> found;
+    Walker walker{image, found, blocks};
+    walker.note(ADF_ROOT);
+    for (uint32_t i = 0; i < 25; i++) {
+        uint32_t bitmap = adf_get32(image, ADF_ROOT, BM_PAGES + 4 * i);
+        if (walker.in_range(bitmap))
+            walker.note(bitmap);
+    }
+    walker.dir(ADF_ROOT, "");
+    return found;
+}

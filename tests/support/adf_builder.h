@@ -82,3 +82,18 @@ bool adf_bitmap_free(std::span<const uint8_t> image, uint32_t bitmap, uint32_t b
 
 // Bytes that differ from block to block, so a misplaced block shows.
 std::vector<uint8_t> adf_pattern(uint32_t size, uint32_t seed);
+
+// One entry found by adf_walk.
+struct AdfWalked {
+    std::string path; // path from the root, "/" between names
+    uint32_t block;   // its header block
+    uint32_t parent;  // its directory's header block
+    bool dir;         // a directory
+};
+
+// Every entry below the root, found by following the hash tables and chains
+// directly (independently of the reader under test). When blocks is given,
+// it receives every block in use that the walk reaches: root, bitmap,
+// headers, extension blocks, data blocks and (on directory-cache disks) the
+// cache blocks.
+std::vector<AdfWalked> adf_walk(std::span<const uint8_t> image, std::vector<uint32_t>* blocks = nullptr);
