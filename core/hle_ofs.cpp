@@ -240,6 +240,7 @@ uint32_t hle_ofs_read(const uint8_t* image, uint32_t header, uint32_t offset, ui
         uint32_t p = offset + copied;
         uint32_t index = p / per_block;
         uint32_t pos = p % per_block;
+        // No floppy holds that many data blocks; this also bounds the walk.
         if (index >= OFS_BLOCKS || !ofs_walk_to(image, header, walk, index))
             break;
         uint32_t slot = index - walk.first;
