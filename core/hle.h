@@ -279,6 +279,10 @@ void hle_build(Machine& m);
 int hle_exec_call(Machine& m, uint32_t offset);
 int hle_gfx_call(Machine& m, uint32_t offset);
 int hle_td_call(Machine& m, uint32_t offset);
+// Carries out one trackdisk request; results only in io_Error and io_Actual.
+void hle_td_io(Machine& m, uint32_t request);
+// Refreshes dos's volumes after a disk change.
+void hle_dos_mount(Machine& m);
 int hle_in_call(Machine& m, uint32_t offset);
 int hle_int_call(Machine& m, uint32_t offset);
 int hle_dos_call(Machine& m, uint32_t offset);

@@ -13,6 +13,9 @@ int hle_dos_call(Machine&, uint32_t)
     return -1;
 }
 
+// Volumes follow the drives once DOS has booted, which it does not do yet.
+void hle_dos_mount(Machine&) {}
+
 void hle_dos_boot(Machine& m)
 {
     amiga_fatal(m, "DOS boot is not built yet");
