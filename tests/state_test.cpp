@@ -5,17 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/game.h"
 #include "core/state.h"
 #include "tests/support/machine_fixture.h"
-
-static const GameDisk state_disks[3] = {
-    {"disk1", "Disk 1", 0, nullptr},
-    {"disk2", "Disk 2", 0, nullptr},
-    {"save", "Save disk", 1, nullptr},
-};
-const GameDef game_def = {"statetest", "State Test", state_disks, 3, {0, 2, -1, -1}, nullptr, 2,
-                          1, {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 struct States : ::testing::Test {
     MachinePtr m = make_machine();
