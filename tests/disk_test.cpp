@@ -7,19 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/game.h"
 #include "core/mfm.h"
 #include "tests/support/adf_pattern.h"
 #include "tests/support/machine_fixture.h"
 
-// Two drives; role 0 and 1 are read-only disks, role 2 the writable save disk.
-static const GameDisk floppy_disks[] = {
-    {"disk1", "Disk 1", 0, nullptr},
-    {"disk2", "Disk 2", 0, nullptr},
-    {"save", "Save disk", 1, nullptr},
-};
-const GameDef game_def = {"floppytest", "Floppy Test", floppy_disks, 3, {0, 1, -1, -1}, nullptr, 2, 0,
-                          {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
+// The test game's definition is linked: two drives; roles 0 and 1
+// ("disk1", "disk2") are read-only disks, role 2 ("save") the writable save disk.
 
 constexpr uint8_t MTR = 0x80, SIDE = 0x04, DIR = 0x02, STEP = 0x01;
 constexpr uint16_t DMAEN = 0x0200, DSKEN = 0x0010;
