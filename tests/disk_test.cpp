@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/mfm.h"
-#include "tests/support/adf_pattern.h"
+#include "tests/support/adf_builder.h"
 #include "tests/support/machine_fixture.h"
 
 // The test game's definition is linked: two drives; roles 0 and 1
@@ -66,9 +66,9 @@ static void dsklen_twice(Machine& m, uint16_t value)
 
 struct Floppy : ::testing::Test {
     MachinePtr m = make_machine();
-    std::vector<uint8_t> disk1 = adf_pattern_image(1);
-    std::vector<uint8_t> disk2 = adf_pattern_image(2);
-    std::vector<uint8_t> save = adf_pattern_image(3);
+    std::vector<uint8_t> disk1 = adf_pattern(ADF_SIZE, 1);
+    std::vector<uint8_t> disk2 = adf_pattern(ADF_SIZE, 2);
+    std::vector<uint8_t> save = adf_pattern(ADF_SIZE, 3);
 
     void SetUp() override
     {

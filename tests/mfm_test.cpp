@@ -5,8 +5,9 @@
 
 #include <vector>
 
+#include "core/amiga.h"
 #include "core/mfm.h"
-#include "tests/support/adf_pattern.h"
+#include "tests/support/adf_builder.h"
 
 constexpr uint32_t DATA_MASK = 0x55555555;
 
@@ -84,7 +85,7 @@ static std::vector<uint16_t> build(const std::vector<uint8_t>& image, int track)
 TEST(Mfm, SectorsDecodeToTheImageWithValidHeadersAndChecksums)
 {
     for (uint32_t seed : {0u, 0x5Au}) {
-        std::vector<uint8_t> image = adf_pattern_image(seed);
+        std::vector<uint8_t> image = adf_pattern(ADF_SIZE, seed);
         for (int track : {0, 1, 2, 77, 158, 159}) {
             std::vector<uint16_t> words = build(image, track);
             std::vector<DecodedSector> sectors = decode_track(words.data());
@@ -107,7 +108,7 @@ TEST(Mfm, SectorsDecodeToTheImageWithValidHeadersAndChecksums)
 
 TEST(Mfm, NoTwoOneBitsTouchAndEveryClockBitFollowsItsNeighbours)
 {
-    std::vector<uint8_t> image = adf_pattern_image(3);
+    std::vector<uint8_t> image = adf_pattern(ADF_SIZE, 3);
     for (int track : {0, 5, 159}) {
         std::vector<uint16_t> words = build(image, track);
         const long bits = (long)MFM_TRACK_WORDS * 16;
@@ -129,19 +130,21 @@ TEST(Mfm, NoTwoOneBitsTouchAndEveryClockBitFollowsItsNeighbours)
 
 TEST(Mfm, GapWordsAfterASectorFollowItsLastDataBit)
 {
-    std::vector<uint8_t> image = adf_pattern_image(0);
+    std::vector<uint8_t> image = adf_pattern(ADF_SIZE, 0);
     const int track = 4;
+    // Sectors 1, 3, 5, 7 and 9 end with a data bit of 1, the others with 0.
+    for (int n = 0; n < 11; n++) {
+        uint8_t& last = image[track * TRACK_BYTES + 512 * n + 511];
+        last = (uint8_t)((last & 0xFE) | (n & 1));
+    }
     std::vector<uint16_t> words = build(image, track);
-    bool saw_odd = false, saw_even = false;
     for (int n = 0; n <= 11; n++) {
         // The word after sector n - 1: the next sector's first word, or the track gap.
         int pos = 544 * n;
-        bool last_bit = n > 0 && (image[track * TRACK_BYTES + 512 * n - 1] & 1);
-        (last_bit ? saw_odd : saw_even) = true;
+        bool last_bit = n > 0 && ((n - 1) & 1);
         EXPECT_EQ(words[pos], last_bit ? 0x2AAA : 0xAAAA) << n;
         EXPECT_EQ(words[pos + 1], 0xAAAA) << n;
     }
-    EXPECT_TRUE(saw_odd && saw_even);
     for (int pos = 5985; pos < MFM_TRACK_WORDS; pos++)
         ASSERT_EQ(words[pos], 0xAAAA) << pos;
 }
