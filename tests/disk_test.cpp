@@ -220,6 +220,20 @@ TEST_F(Floppy, IndexPulseOncePerRevolutionOfASpinningDrive)
     }
 }
 
+TEST_F(Floppy, TheSchedulerDeliversTheIndexPulseAsEachRevolutionBegins)
+{
+    select_drive(*m, 0, true);
+    std::vector<uint64_t> pulses; // line starts at which a pulse was seen
+    for (uint64_t line = 1; line <= 6300; line++) {
+        sched_catch_up(*m, line * 454);
+        if (m->cia_b.icr & 0x10) {
+            pulses.push_back(line);
+            m->cia_b.icr = 0;
+        }
+    }
+    EXPECT_EQ(pulses, (std::vector<uint64_t>{3125, 6250}));
+}
+
 TEST_F(Floppy, NoIndexPulseWithoutASelectedSpinningDisk)
 {
     const std::function<void(Machine&)> setups[] = {
