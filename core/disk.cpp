@@ -13,6 +13,7 @@
 
 constexpr uint64_t WORD_CYCLES = 227; // CPU cycles per MFM word passing the head
 constexpr uint64_t REVOLUTION_CYCLES = WORD_CYCLES * MFM_TRACK_WORDS; // 1,418,750: 300 rpm
+constexpr int LAST_CYLINDER = 79; // the innermost cylinder of a drive
 
 // CIA-B port B lines, active low except DIR.
 constexpr uint8_t LINE_MTR = 0x80;  // /MTR: motor on, latched when a drive is selected

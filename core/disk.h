@@ -16,8 +16,6 @@ struct FloppyState {
     uint64_t index_period; // revolution in which the last index check ran
 };
 
-constexpr int LAST_CYLINDER = 79; // the innermost cylinder of a drive
-
 // DSKPTH, DSKPTL, DSKLEN and DSKSYNC writes; `reg` is the custom register offset.
 void disk_write_reg(Machine& m, uint32_t reg, uint16_t value);
 // CIA-B's port B drives the drive lines; called with the driven byte
