@@ -2,8 +2,6 @@
 // multiply and divide.
 #include "core/m68k/alu.h"
 
-#include <bit>
-
 namespace {
 
 constexpr bool condition_holds(uint32_t cc, uint32_t nzvc)
@@ -88,12 +86,26 @@ uint32_t alu_sbcd(uint32_t d, uint32_t s)
     return r & 0xFF;
 }
 
+namespace {
+
+// Bits set in a 16-bit value, without relying on a population-count
+// instruction.
+int ones16(uint32_t v)
+{
+    v = v - ((v >> 1) & 0x5555u);
+    v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+    v = (v + (v >> 4)) & 0x0F0Fu;
+    return (int)((v + (v >> 8)) & 0x1Fu);
+}
+
+} // namespace
+
 // MULU: two cycles per one bit of the source.
-int alu_mulu_cycles(uint32_t src) { return 2 * std::popcount(src & 0xFFFFu); }
+int alu_mulu_cycles(uint32_t src) { return 2 * ones16(src & 0xFFFFu); }
 
 // MULS: two cycles per change between neighbouring bits of the source
 // with a 0 appended below bit 0.
-int alu_muls_cycles(uint32_t src) { return 2 * std::popcount((src ^ (src << 1)) & 0xFFFFu); }
+int alu_muls_cycles(uint32_t src) { return 2 * ones16((src ^ (src << 1)) & 0xFFFFu); }
 
 // DIVU: 10 cycles when the quotient overflows (found at once); otherwise
 // a 15-step shift-and-subtract whose steps cost more when the partial

@@ -75,21 +75,45 @@ void m68k_set_reg(int reg, unsigned value)
     }
 }
 
+namespace {
+
+int execute_one()
+{
+    uint32_t op = fetch16();
+    m68k_cpu.opcode = op;
+    return m68ki_cycles[op] + m68k_dispatch[op](op);
+}
+
+// Trace is decided by T as the instruction begins: the trace exception
+// follows the instruction, unless it was not executed at all.
+int execute_traced()
+{
+    m68k_cpu.trace = 1;
+    int cycles = execute_one();
+    if (m68k_cpu.trace)
+        cycles += m68k_exception(VEC_TRACE, m68k_cpu.pc);
+    return cycles;
+}
+
+} // namespace
+
 // Runs instructions until `budget` cycles are spent (one instruction for
-// a budget of 1) or the CPU stops. Trace is decided by T as each
-// instruction begins: the exception follows the instruction.
+// a budget of 1) or the CPU stops.
 int m68k_execute(int budget)
 {
-    int cycles = m68k_cpu.reset_cycles;
-    m68k_cpu.reset_cycles = 0;
-    while (!m68k_cpu.stopped) {
-        m68k_cpu.trace = m68k_cpu.sr & SR_T;
-        m68k_cpu.insn_pc = m68k_cpu.pc;
-        uint32_t op = fetch16();
-        m68k_cpu.opcode = op;
-        cycles += m68ki_cycles[op] + m68k_dispatch[op](op);
-        if (m68k_cpu.trace) [[unlikely]]
-            cycles += m68k_exception(VEC_TRACE, m68k_cpu.pc);
+    int cycles = 0;
+    if (m68k_cpu.reset_cycles) [[unlikely]] {
+        cycles = m68k_cpu.reset_cycles;
+        m68k_cpu.reset_cycles = 0;
+    }
+    for (;;) {
+        if ((m68k_cpu.sr & SR_T) | m68k_cpu.stopped) [[unlikely]] {
+            if (m68k_cpu.stopped)
+                break;
+            cycles += execute_traced();
+        } else {
+            cycles += execute_one();
+        }
         if (cycles >= budget)
             break;
     }

@@ -42,5 +42,5 @@ int m68k_exception(unsigned vector, uint32_t stacked_pc)
 int m68k_exception_not_executed(unsigned vector)
 {
     m68k_cpu.trace = 0;
-    return m68k_exception(vector, m68k_cpu.insn_pc) - m68ki_cycles[m68k_cpu.opcode];
+    return m68k_exception(vector, m68k_cpu.pc - 2) - m68ki_cycles[m68k_cpu.opcode];
 }

@@ -98,23 +98,15 @@ template <int M, int S> struct MovemToMemory {
         if constexpr (M == EA_PD) {
             uint32_t reg = op & 7;
             uint32_t address = m68k_cpu.r[8 + reg];
-            for (int i = 0; i < 16; i++) {
-                if (mask >> i & 1) {
-                    address -= S;
-                    mem_write<S>(address, m68k_cpu.r[15 - i]);
-                    count++;
-                }
+            for (; mask; mask &= mask - 1, count++) {
+                address -= S;
+                mem_write<S>(address, m68k_cpu.r[15 - __builtin_ctz(mask)]);
             }
             m68k_cpu.r[8 + reg] = address;
         } else {
             uint32_t address = ea_address<M, S>(op & 7);
-            for (int i = 0; i < 16; i++) {
-                if (mask >> i & 1) {
-                    mem_write<S>(address, m68k_cpu.r[i]);
-                    address += S;
-                    count++;
-                }
-            }
+            for (; mask; mask &= mask - 1, count++, address += S)
+                mem_write<S>(address, m68k_cpu.r[__builtin_ctz(mask)]);
         }
         return count * (S == 4 ? 8 : 4);
     }
@@ -126,13 +118,9 @@ template <int M, int S> struct MovemToRegisters {
         uint32_t mask = fetch16();
         int count = 0;
         uint32_t address = M == EA_PI ? m68k_cpu.r[8 + (op & 7)] : ea_address<M, S>(op & 7);
-        for (int i = 0; i < 16; i++) {
-            if (mask >> i & 1) {
-                uint32_t v = mem_read<S>(address);
-                m68k_cpu.r[i] = S == 2 ? sign_extend16(v) : v;
-                address += S;
-                count++;
-            }
+        for (; mask; mask &= mask - 1, count++, address += S) {
+            uint32_t v = mem_read<S>(address);
+            m68k_cpu.r[__builtin_ctz(mask)] = S == 2 ? sign_extend16(v) : v;
         }
         mem_read<2>(address);
         if constexpr (M == EA_PI)

@@ -42,8 +42,7 @@ struct M68kState {
     uint32_t stopped;     // STOP state: M68K_STOPPED from STOP until an exception
     uint32_t cacr;        // CACR: stored only, the 68000 has no cache
     uint32_t opcode;      // opcode of the instruction being executed (or executed last)
-    uint32_t insn_pc;     // address of that instruction, stacked by illegal and privilege exceptions
-    uint32_t trace;       // T as the instruction began; cleared when the instruction is not executed
+    uint32_t trace;       // T as a traced instruction began; cleared when it is not executed
     int reset_cycles;     // cycles a reset leaves for the next m68k_execute
 };
 
@@ -92,8 +91,9 @@ inline uint32_t fetch16()
 
 inline uint32_t fetch32()
 {
-    uint32_t hi = fetch16();
-    return hi << 16 | fetch16();
+    uint32_t l = m68k_read_memory_32(m68k_cpu.pc);
+    m68k_cpu.pc += 4;
+    return l;
 }
 
 inline void push16(uint32_t v)
@@ -137,5 +137,6 @@ void set_sr(uint32_t value);
 // from the vector. Returns the exception's cycles.
 int m68k_exception(unsigned vector, uint32_t stacked_pc);
 // Illegal instruction, line A/F and privilege violation: the instruction
-// is not executed, its own address is stacked and no trace follows.
+// is not executed, its own address is stacked and no trace follows. They
+// are raised before any extension word is fetched.
 int m68k_exception_not_executed(unsigned vector);
