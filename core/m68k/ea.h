@@ -32,7 +32,6 @@ inline int ea_mode_of(uint32_t field)
 // Sets of modes as bit masks over EaMode, as the 68000 manual names them.
 inline constexpr uint32_t EAS_ALL = 0xFFF;
 inline constexpr uint32_t EAS_DATA = EAS_ALL & ~(1u << EA_AN);
-inline constexpr uint32_t EAS_MEMORY = EAS_DATA & ~(1u << EA_DN);
 inline constexpr uint32_t EAS_ALTERABLE = 0x1FF;
 inline constexpr uint32_t EAS_DATA_ALT = EAS_ALTERABLE & ~(1u << EA_AN);
 inline constexpr uint32_t EAS_MEMORY_ALT = EAS_DATA_ALT & ~(1u << EA_DN);
