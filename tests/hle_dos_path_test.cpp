@@ -1,5 +1,5 @@
 // dos path resolution, volumes in drives, the DosList and remounting.
-#include "tests/machine/hle_dos_fixture.h"
+#include "tests/hle_dos_fixture.h"
 
 using Paths = DosWorld;
 

@@ -1,5 +1,5 @@
 // dos.library's lock vectors and the drive handlers' packets.
-#include "tests/machine/hle_dos_fixture.h"
+#include "tests/hle_dos_fixture.h"
 
 #include "core/boot.h"
 
