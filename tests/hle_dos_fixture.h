@@ -17,7 +17,7 @@ constexpr uint32_t DOS_TEST_PROCESS = 0x30000; // the current Process, in chip R
 constexpr uint32_t DOS_TEST_PORTS = 0x30100;   // the four handler ports, 0x40 apart
 constexpr uint32_t DOS_TEST_NAME = 0x30400;    // where name arguments are written
 constexpr uint32_t DOS_TEST_FIB = 0x30600;     // a FileInfoBlock
-constexpr uint32_t DOS_TEST_FILL = 0x1234;     // the ReadMe file's size
+constexpr uint32_t DOS_TEST_README_SIZE = 0x1234;     // the ReadMe file's size
 
 // A volume of one file, for disk swaps.
 inline std::vector<uint8_t> dos_test_disk(const std::string& name, AdfFs fs = AdfFs::ofs)
@@ -47,7 +47,7 @@ struct DosWorld : ::testing::Test {
         a_dir = adf_add_dir(w, ADF_ROOT, "a");
         b_dir = adf_add_dir(w, a_dir, "b");
         deep = adf_add_file(w, b_dir, "deep", small);
-        readme = adf_add_file(w, ADF_ROOT, "ReadMe", adf_pattern(DOS_TEST_FILL, 3),
+        readme = adf_add_file(w, ADF_ROOT, "ReadMe", adf_pattern(DOS_TEST_README_SIZE, 3),
                               {{7100, 720, 49}, "hello there", 0x0F});
         long_name = adf_add_file(w, ADF_ROOT, std::string(30, 'n'), small);
         adf_finish(w);

@@ -72,7 +72,7 @@ TEST_F(Locks, ExamineFilesDirectoriesAndTheRoot)
         uint32_t size, blocks, protection;
         const char* comment;
     } cases[] = {
-        {"ReadMe", readme, -3, "ReadMe", DOS_TEST_FILL, (DOS_TEST_FILL + 487) / 488, 0x0F, "hello there"},
+        {"ReadMe", readme, -3, "ReadMe", DOS_TEST_README_SIZE, (DOS_TEST_README_SIZE + 487) / 488, 0x0F, "hello there"},
         {"DF1:x", x_file, -3, "x", 600, 2, 0, ""},
         {"c", c_dir, 2, "c", 0, 0, 0, ""},
         {nullptr, ADF_ROOT, 1, "Workbench", 0, 0, 0, ""},
