@@ -160,6 +160,10 @@ TEST_F(Paths, DiskChangesRemountAndOldVolumesComeBack)
     amiga_insert(*m, 1, 1);
     EXPECT_EQ(m->hle.volume_count, 3); // WorkDisk's old slot and node again
     EXPECT_EQ(dos_lock_drive(*m, old_root), 1);
+    m->floppy.changed[1] = 1;
+    uint32_t drive, block;
+    EXPECT_EQ(dos_resolve(*m, "WorkDisk:x", drive, block), 0);
+    EXPECT_EQ(m->floppy.changed[1], 0); // resolving read the disk
     EXPECT_EQ(fatal(), "");
 }
 
