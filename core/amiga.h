@@ -102,6 +102,7 @@ void amiga_logf(Machine& m, const char* format, ...) __attribute__((format(print
 void amiga_log_once(Machine& m, uint32_t key, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void amiga_attach(Machine& m, uint32_t role, uint8_t* image, int writable);
+int amiga_insert(Machine& m, int drive, int role);
 void amiga_key(Machine& m, uint32_t code, int released);
 void amiga_mouse(Machine& m, int32_t dx, int32_t dy, int left, int right);
 void amiga_joystick(Machine& m, uint32_t port, uint32_t bits);
