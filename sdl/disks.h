@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/amiga.h"
+#include "sdl/dumps.h"
 #include "sdl/report.h"
 
 constexpr int DISK_PATH = 1024; // bytes of a role's path, with its NUL
