@@ -251,8 +251,9 @@ static bool offer_image(ExpandedImage& image, const char* joined, int mode, Mach
     image.data = nullptr;
     role.kind = identity.kind;
     role.set = identity.set;
-    std::snprintf(role.path, sizeof role.path, "%s", joined);
-    std::snprintf(role.name, sizeof role.name, "%s", identity.name ? identity.name : image.name);
+    std::snprintf(role.path, sizeof role.path, "%.1023s", joined);
+    std::snprintf(role.name, sizeof role.name, "%.255s",
+                  identity.name ? identity.name : image.name);
     report_text(report, 0, "%.255s: %s, %s dump", image.name, label_of(r),
                 kind_text(role.kind));
     return true;
