@@ -66,7 +66,7 @@ TEST_P(AdfBuilderUnadf, ListingShowsEveryEntryWithItsSizeDateAndComment)
 {
     AdfSample sample = adf_sample(GetParam());
     TempDir tmp;
-    auto image = tmp.path / "sample.adf";
+    auto image = std::filesystem::path(tmp.at("sample.adf"));
     write_file(image, sample.disk.image);
 
     UnadfListing listing = unadf_list(image);
@@ -88,9 +88,9 @@ TEST_P(AdfBuilderUnadf, ExtractionGivesEveryFileByteForByte)
 {
     AdfSample sample = adf_sample(GetParam());
     TempDir tmp;
-    auto image = tmp.path / "sample.adf";
+    auto image = std::filesystem::path(tmp.at("sample.adf"));
     write_file(image, sample.disk.image);
-    auto out = tmp.path / "out";
+    auto out = std::filesystem::path(tmp.at("out"));
     std::filesystem::create_directory(out);
 
     UnadfRun run = unadf_run({image.string(), "-d", out.string()});
@@ -120,7 +120,7 @@ TEST_P(AdfBuilderUnadf, EveryFileIsFoundByNameThroughItsHashChain)
 {
     AdfSample sample = adf_sample(GetParam());
     TempDir tmp;
-    auto image = tmp.path / "sample.adf";
+    auto image = std::filesystem::path(tmp.at("sample.adf"));
     write_file(image, sample.disk.image);
 
     for (const auto& e : sample.entries) {
@@ -154,7 +154,7 @@ TEST_P(AdfBuilderUnadf, AnEntryInTheWrongBucketIsNotFoundByName)
     adf_finish(sample.disk);
 
     TempDir tmp;
-    auto image = tmp.path / "moved.adf";
+    auto image = std::filesystem::path(tmp.at("moved.adf"));
     write_file(image, sample.disk.image);
     EXPECT_EQ(unadf_list(image).lines, expected_lines(sample));
     UnadfRun run = unadf_run({"-p", image.string(), moved->path});

@@ -88,7 +88,7 @@ TEST_P(HleOfsRealDisk, EntriesAgreeWithTheListing)
 TEST_P(HleOfsRealDisk, FileBytesAgreeWithTheExtraction)
 {
     TempDir tmp;
-    UnadfRun run = unadf_run({path.string(), "-d", tmp.path.string()});
+    UnadfRun run = unadf_run({path.string(), "-d", tmp.path});
     ASSERT_EQ(run.status, 0) << run.err;
 
     std::vector<std::pair<std::string, std::vector<uint8_t>>> read;

@@ -15,20 +15,6 @@
 
 extern char** environ;
 
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "osk-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary directory");
-    path = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
 void write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes)
 {
     std::ofstream file(path, std::ios::binary);
@@ -54,8 +40,8 @@ static std::string read_text(const std::filesystem::path& path)
 UnadfRun unadf_run(const std::vector<std::string>& args)
 {
     TempDir capture;
-    std::string out_path = (capture.path / "out").string();
-    std::string err_path = (capture.path / "err").string();
+    std::string out_path = (std::filesystem::path(capture.at("out"))).string();
+    std::string err_path = (std::filesystem::path(capture.at("err"))).string();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

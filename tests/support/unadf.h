@@ -9,16 +9,7 @@
 #include <vector>
 
 #include "tests/support/adf_builder.h"
-
-// A fresh directory under the system's temporary folder, removed with its
-// contents at the end of the scope.
-struct TempDir {
-    std::filesystem::path path; // the directory
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-};
+#include "tests/support/temp_dir.h"
 
 struct UnadfRun {
     int status;      // exit status (127 when unadf could not be started)

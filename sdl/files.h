@@ -1,0 +1,24 @@
+// Whole-file reads and writes for the host: a bounded read into one heap
+// buffer, and a write that replaces a file only once the new bytes are all
+// on disk.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Largest file read whole: far above any disk image or archive of a few,
+// far below what would exhaust memory.
+constexpr size_t SDL_FILE_LIMIT = 64u << 20;
+
+// Reads the whole regular file at path into a new heap buffer (std::malloc;
+// one byte for an empty file) and gives it and its size. Returns 0, or -1
+// with errno set and nothing allocated: ENOENT when there is no such file,
+// EFBIG when it holds more than limit bytes (found before anything is read),
+// EISDIR or EINVAL for something that is not a regular file, EIO when fewer
+// bytes arrive than its size.
+int sdl_file_read(const char* path, size_t limit, uint8_t** data, size_t* size);
+
+// Writes size bytes to path: into a temporary file beside it, flushed to the
+// disk, which is then renamed over path. Returns 0, or -1 with errno set;
+// after a failure the old file at path is as it was and the temporary file
+// is gone.
+int sdl_file_write(const char* path, const void* data, size_t size);
