@@ -7,15 +7,10 @@
 
 #include "asm/hle_calls.h"
 #include "asm/hle_nested.h"
-#include "core/game.h"
 #include "core/hle.h"
 #include "core/interp.h"
 #include "core/m68k/m68k.h"
 #include "tests/support/machine_fixture.h"
-
-// The dispatcher reaches boot, which reads the game definition.
-const GameDef game_def = {"hlecpu", "HLE CPU Test", nullptr, 0, {-1, -1, -1, -1}, nullptr, 1, 0,
-                          {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 namespace {
 
