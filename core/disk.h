@@ -17,3 +17,6 @@ struct FloppyState {
 };
 
 void disk_line(Machine& m);
+void disk_write_reg(Machine& m, int reg, uint16_t value);
+uint8_t disk_status(Machine& m);
+void disk_prb_changed(Machine& m, uint8_t old_prb, uint8_t new_prb);
