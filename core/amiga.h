@@ -112,6 +112,3 @@ uint64_t amiga_now(Machine& m);
 void sched_catch_up(Machine& m, uint64_t target);
 int sched_line(Machine& m, uint64_t cycles);
 int sched_hpos(Machine& m, uint64_t cycles);
-
-// The chips' DMA view of chip RAM: one big-endian word at address AND 0x7FFFE.
-uint16_t mem_chip16(Machine& m, uint32_t address);

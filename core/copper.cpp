@@ -1,6 +1,7 @@
 // The copper: a list of MOVE, WAIT and SKIP instructions in chip RAM, run in
 // the even colour-clock slots of each line that bitplane DMA leaves free.
 #include "core/amiga.h"
+#include "core/mem.h"
 
 void copper_restart(Machine& m, int list)
 {

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "tests/support/fakes/chip_fakes.h"
+#include "core/game.h"
 #include "tests/support/machine_fixture.h"
+
+const GameDef game_def = {"coppertest", "Copper Test", nullptr, 0, {-1, -1, -1, -1}, nullptr, 1, 0,
+                          {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 namespace {
 

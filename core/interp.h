@@ -1,0 +1,14 @@
+// Glue between the machine and the 68000 interpreter.
+#pragma once
+#include <cstdint>
+
+struct Machine;
+
+// Binds the core's memory callbacks to the machine and resets the core.
+void interp_init(Machine& m);
+// Interprets up to count instructions, stopping at the target cycle, at the
+// reserved range, at a hooked address or at an interrupt already seen
+// pending; returns the STOP state.
+int interp_run(Machine& m, int count, uint64_t target);
+// True when a hook sits at the 24-bit address (chip RAM below 512 KB or slow RAM).
+bool interp_hooked(const Machine& m, uint32_t pc);

@@ -1,2 +1,0 @@
-// Placeholder until the interpreter lands.
-#include "core/m68k/m68k.h"

@@ -1,0 +1,151 @@
+// State files. The sections are the Machine's fields as they lie in memory,
+// in host byte order; a file is accepted only whole and only into a machine
+// holding the same read-only disk images.
+#include "core/state.h"
+
+#include <cstring>
+
+#include "core/amiga.h"
+#include "core/game.h"
+
+#define SECTION(field)                                                               \
+    {                                                                                \
+        #field, "the " #field " section does not match this build", offsetof(Machine, field), \
+            (uint32_t)sizeof(Machine::field)                                         \
+    }
+
+const StateField state_fields[STATE_SECTIONS] = {
+    SECTION(chip),       SECTION(slow),       SECTION(cpu),        SECTION(cycles),
+    SECTION(insns),      SECTION(done),       SECTION(frame_count), SECTION(copper),
+    SECTION(denise),     SECTION(blit),       SECTION(paula),      SECTION(cia_a),
+    SECTION(cia_b),      SECTION(floppy),     SECTION(hle),        SECTION(drive_role),
+    SECTION(loads),      SECTION(load_count), SECTION(load_reads), SECTION(keys),
+    SECTION(key_head),   SECTION(key_tail),   SECTION(frame),
+};
+
+#undef SECTION
+
+static const char STATE_MAGIC[8] = {'O', 'V', 'S', 'T', 'A', 'T', 'E', 0};
+
+uint32_t state_size()
+{
+    uint32_t size = STATE_HEADER_SIZE;
+    for (const StateField& f : state_fields)
+        size += STATE_SECTION_HEADER_SIZE + f.length;
+    return size;
+}
+
+static void put32(uint8_t* p, uint32_t value)
+{
+    std::memcpy(p, &value, 4);
+}
+
+static uint32_t get32(const uint8_t* p)
+{
+    uint32_t value;
+    std::memcpy(&value, p, 4);
+    return value;
+}
+
+// CRC-32 of each read-only image; writable images (the save disk) count as 0.
+static void disk_check(const Machine& m, uint32_t check[MAX_ROLES])
+{
+    for (int role = 0; role < MAX_ROLES; role++) {
+        const DiskImage& image = m.images[role];
+        check[role] = image.data && !image.writable ? amiga_crc32(image.data, ADF_SIZE) : 0;
+    }
+}
+
+uint32_t state_save(Machine& m, uint8_t* buffer, uint32_t capacity)
+{
+    if (capacity < state_size())
+        return 0;
+    uint32_t check[MAX_ROLES];
+    disk_check(m, check);
+    std::memcpy(buffer, STATE_MAGIC, 8);
+    put32(buffer + 8, STATE_VERSION);
+    for (int role = 0; role < MAX_ROLES; role++)
+        put32(buffer + 12 + 4 * role, check[role]);
+    uint8_t* p = buffer + STATE_HEADER_SIZE;
+    const uint8_t* record = reinterpret_cast<const uint8_t*>(&m);
+    for (const StateField& f : state_fields) {
+        std::memset(p, 0, 12);
+        std::memcpy(p, f.name, std::strlen(f.name));
+        put32(p + 12, f.length);
+        std::memcpy(p + STATE_SECTION_HEADER_SIZE, record + f.offset, f.length);
+        p += STATE_SECTION_HEADER_SIZE + f.length;
+    }
+    return (uint32_t)(p - buffer);
+}
+
+// A copy of one section's field out of the file, for checking its values.
+template <typename T>
+static T section_value(const uint8_t* bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Values that the machine later uses as indices or counts must fit before
+// anything is loaded: a state file is outside input.
+static bool section_values_fit(const char* name, const uint8_t* bytes)
+{
+    if (std::strcmp(name, "drive_role") == 0) {
+        for (int drive = 0; drive < 4; drive++) {
+            int8_t role = (int8_t)bytes[drive];
+            if (role < -1 || (role >= 0 && (uint32_t)role >= game_def.disk_count))
+                return false;
+        }
+        return true;
+    }
+    if (std::strcmp(name, "key_head") == 0 || std::strcmp(name, "key_tail") == 0) {
+        int32_t index = section_value<int32_t>(bytes);
+        return index >= 0 && index < KEY_RING;
+    }
+    if (std::strcmp(name, "load_count") == 0)
+        return section_value<uint32_t>(bytes) <= LOAD_LOG_SIZE;
+    return true;
+}
+
+const char* state_load(Machine& m, const uint8_t* buffer, uint32_t length)
+{
+    if (length < STATE_HEADER_SIZE || std::memcmp(buffer, STATE_MAGIC, 8) != 0)
+        return "not an Oskavelle state";
+    if (get32(buffer + 8) != STATE_VERSION)
+        return "written in another state format";
+    uint32_t check[MAX_ROLES];
+    disk_check(m, check);
+    for (int role = 0; role < MAX_ROLES; role++)
+        if (get32(buffer + 12 + 4 * role) != check[role])
+            return "state was saved with different disk images";
+
+    const uint8_t* sections[STATE_SECTIONS];
+    uint32_t at = STATE_HEADER_SIZE;
+    for (int i = 0; i < STATE_SECTIONS; i++) {
+        const StateField& f = state_fields[i];
+        if (length - at < STATE_SECTION_HEADER_SIZE)
+            return "truncated or oversized";
+        char name[12] = {};
+        std::memcpy(name, f.name, std::strlen(f.name));
+        if (std::memcmp(buffer + at, name, 12) != 0 || get32(buffer + at + 12) != f.length)
+            return f.message;
+        at += STATE_SECTION_HEADER_SIZE;
+        if (length - at < f.length)
+            return "truncated or oversized";
+        sections[i] = buffer + at;
+        if (!section_values_fit(f.name, sections[i]))
+            return f.message;
+        at += f.length;
+    }
+    if (at != length)
+        return "truncated or oversized";
+
+    uint32_t calls[8][256];
+    std::memcpy(calls, m.hle.calls, sizeof calls);
+    uint8_t* record = reinterpret_cast<uint8_t*>(&m);
+    for (int i = 0; i < STATE_SECTIONS; i++)
+        std::memcpy(record + state_fields[i].offset, sections[i], state_fields[i].length);
+    std::memcpy(m.hle.calls, calls, sizeof calls);
+    return nullptr;
+}

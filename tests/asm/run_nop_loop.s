@@ -1,0 +1,4 @@
+| base 0x1000
+loop:
+    nop
+    bra.s   loop

@@ -1,0 +1,210 @@
+// The frame loop and the line scheduler with the CPU stopped or inside the
+// reserved range, where no 68000 instruction runs.
+#include <gtest/gtest.h>
+
+#include "core/game.h"
+#include "core/interp.h"
+#include "tests/support/fakes/hle_fake.h"
+#include "tests/support/machine_fixture.h"
+
+constexpr uint64_t FRAME = 454 * 313;
+
+// One hack with a per-frame count and a hook at 0x4000 that does 20 cycles
+// of work and parks the CPU.
+static int frames_seen;
+static int hooks_run;
+static CodeAnchor hook_guard = {0x4000, 2, 0};
+
+static int park_cpu(Machine& m, uint32_t)
+{
+    hooks_run++;
+    m.cycles += 20;
+    m.cpu.stopped = 1;
+    return 1;
+}
+
+static void count_frame(Machine&, uint32_t)
+{
+    frames_seen++;
+}
+
+static const GameHook run_hooks[] = {{0x4000, &hook_guard, park_cpu}};
+static const GameHack run_hack = {{"park", "Park", "", 0, 0, nullptr}, run_hooks, 1, count_frame};
+static const GameHack* const run_hacks[] = {&run_hack};
+const GameDef game_def = {"runtest", "Run Test", nullptr, 0, {-1, -1, -1, -1}, nullptr, 1, 0,
+                          {0, 0, 0, 0}, 0, run_hacks, 1, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
+
+struct FrameLoop : ::testing::Test {
+    MachinePtr m = make_machine();
+    void SetUp() override
+    {
+        hle_fake_dispatch = nullptr;
+        frames_seen = 0;
+        hooks_run = 0;
+        hook_guard.crc = amiga_crc32(&m->chip[0x4000], 2);
+        ASSERT_EQ(game_hack_set(*m, 0, 1), 0);
+    }
+    };
+
+TEST(Sched, BeamPositionOfACycleCount)
+{
+    auto m = make_machine();
+    struct Case {
+        uint64_t cycles;
+        int line, hpos;
+    } cases[] = {
+        {0, 0, 0},          {453, 0, 226},        {454, 1, 0},
+        {FRAME - 1, 312, 226}, {454 * 312, 312, 0}, {FRAME, 0, 0},
+        {FRAME * 1000 + 455, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sched_line(*m, c.cycles), c.line) << c.cycles;
+        EXPECT_EQ(sched_hpos(*m, c.cycles), c.hpos) << c.cycles;
+    }
+}
+
+TEST(Sched, CatchUpRaisesVertbAndCountsFramesAtLineZero)
+{
+    auto m = make_machine();
+    sched_catch_up(*m, 1);
+    EXPECT_EQ(m->frame_count, 1u);
+    EXPECT_EQ(m->paula.intreq & 0x0020, 0x0020);
+    m->paula.intreq = 0;
+    sched_catch_up(*m, FRAME);
+    EXPECT_EQ(m->frame_count, 1u);
+    EXPECT_EQ(m->done, FRAME);
+    sched_catch_up(*m, FRAME + 1);
+    EXPECT_EQ(m->frame_count, 2u);
+    EXPECT_EQ(m->paula.intreq & 0x0020, 0x0020);
+}
+
+TEST(Sched, OddCyclesCarryBetweenAudioSteps)
+{
+    auto m = make_machine();
+    sched_catch_up(*m, 3);
+    EXPECT_EQ(m->paula.odd_cycle, 1u);
+    sched_catch_up(*m, 4);
+    EXPECT_EQ(m->paula.odd_cycle, 0u);
+}
+
+TEST_F(FrameLoop, StoppedCpuIdlesLineByLineForAWholeFrame)
+{
+    m->cpu.stopped = 1;
+    m->cpu.sr = 0x2700;
+    ASSERT_EQ(amiga_run_frame(*m), 0);
+    uint64_t first = m->cycles;
+    EXPECT_EQ(first % 454, 0u);
+    for (int i = 0; i < 3; i++) {
+        uint64_t before = m->cycles;
+        ASSERT_EQ(amiga_run_frame(*m), 0);
+        EXPECT_EQ(m->cycles - before, FRAME);
+        EXPECT_EQ(m->done, m->cycles);
+    }
+    EXPECT_EQ(m->frame_count, 4u);
+    EXPECT_EQ(frames_seen, 4);
+}
+
+TEST_F(FrameLoop, FrameStartedMidwayEndsJustAfterTheNextLineZero)
+{
+    m->cpu.stopped = 1;
+    m->cycles = m->done = FRAME * 5 + 1000;
+    m->frame_count = 6;
+    ASSERT_EQ(amiga_run_frame(*m), 0);
+    EXPECT_EQ(m->frame_count, 7u);
+    // The step in which line 0 began idles to the end of that line.
+    EXPECT_EQ(m->cycles, FRAME * 6 + 908);
+}
+
+TEST_F(FrameLoop, StoppedCpuTakesAPendingInterruptAtOnce)
+{
+    m->cpu.stopped = 1;
+    m->cpu.sr = 0x2000;        // supervisor, mask 0
+    m->cpu.z = 1;
+    m->cpu.a[7] = 0x8000;
+    m->cpu.pc = 0x1234;
+    m->paula.intena = 0xC008;  // PORTS, level 2
+    m->paula.intreq = 0x0008;
+    poke32(*m, 0x68, 0x3000);
+    ASSERT_EQ(amiga_run_frame(*m), 0);
+    EXPECT_EQ(m->cpu.stopped, 0);
+    EXPECT_EQ(peek16(*m, 0x8000 - 6), 0x2004);     // old SR with Z
+    EXPECT_EQ(peek32(*m, 0x8000 - 4), 0x1234u);    // the stopped PC
+    EXPECT_EQ(m->cpu.sr, 0x2200);                  // mask 2
+    EXPECT_EQ(m->cpu.pc, 0x3000u);
+}
+
+static int waits_left;
+
+static int wait_then_return(Machine& m)
+{
+    if (waits_left > 0) {
+        waits_left--;
+        return 1;
+    }
+    m.cpu.pc = 0xF0F408; // keep waiting without taking time
+    return 0;
+}
+
+TEST_F(FrameLoop, InterruptIsTakenAtOnceWhileThePcIsInTheReservedRange)
+{
+    m->cpu.sr = 0x0000;        // user mode, mask 0
+    m->cpu.a[7] = 0x7000;      // user stack
+    m->cpu.other_sp = 0x9000;  // supervisor stack
+    m->cpu.pc = 0xF0F408;
+    m->paula.intena = 0xC020;
+    poke32(*m, 0x6C, 0xF0F500);
+    static int calls;
+    calls = 0;
+    hle_fake_dispatch = [](Machine& mm) {
+        calls++;
+        if ((mm.cpu.pc & 0xFFFFFF) == 0xF0F500) {
+            mm.cpu.stopped = 1; // park the CPU for the rest of the test
+            mm.cpu.pc = 0x2000;
+            return 0;
+        }
+        return 1;
+    };
+    ASSERT_EQ(amiga_run_frame(*m), 0);
+    // VERTB became pending at line 0 and was entered without waiting one
+    // instruction: the user stack pointer moved to other_sp.
+    EXPECT_EQ(m->cpu.other_sp, 0x7000u);
+    EXPECT_EQ(m->cpu.a[7], 0x9000u - 6);
+    EXPECT_EQ(peek32(*m, 0x9000 - 4), 0xF0F408u);
+    EXPECT_EQ(peek16(*m, 0x9000 - 6), 0x0000);
+    EXPECT_GE(calls, 2);
+}
+
+TEST_F(FrameLoop, TimelessDispatchesThatNeverLeaveTheRangeEndTheRun)
+{
+    m->cpu.pc = 0xF0F408;
+    m->cpu.sr = 0x2700;
+    waits_left = 3;
+    hle_fake_dispatch = wait_then_return;
+    EXPECT_EQ(amiga_run_frame(*m), 0); // the first frame begins with the first line
+    EXPECT_NE(amiga_run_frame(*m), 0);
+    EXPECT_STREQ(m->fatal_message, "system calls at PC 0xF0F408 repeat without end");
+    EXPECT_EQ(frames_seen, 1);
+}
+
+TEST_F(FrameLoop, FatalStopsTheFrameWithoutPerFrameHacks)
+{
+    m->cpu.pc = 0xF00000;
+    hle_fake_dispatch = nullptr; // the stand-in ends the run
+    EXPECT_NE(amiga_run_frame(*m), 0);
+    EXPECT_EQ(frames_seen, 0);
+    uint64_t cycles = m->cycles;
+    EXPECT_NE(amiga_run_frame(*m), 0);
+    EXPECT_EQ(m->cycles, cycles);
+}
+
+TEST_F(FrameLoop, HookRunsInsteadOfTheCpuAtAHookedAddress)
+{
+    m->cpu.pc = 0x4000;
+    ASSERT_EQ(amiga_run_frame(*m), 0);
+    EXPECT_EQ(hooks_run, 1);
+    EXPECT_EQ(m->insns, 1u);
+    EXPECT_EQ(m->cpu.stopped, 1);
+    EXPECT_EQ(m->hack_status[0], HACK_ACTIVE);
+    EXPECT_TRUE(interp_hooked(*m, 0x4000));
+    EXPECT_FALSE(interp_hooked(*m, 0x4002));
+}
