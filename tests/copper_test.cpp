@@ -359,6 +359,29 @@ TEST(Copper, AnImpossiblePhaseStopsTheCopper)
     EXPECT_EQ(f.m->copper.hpos, 227);
 }
 
+TEST(Copper, UnderTheSchedulerTheListRestartsEachFrameAndMovesLandOnTheirCycle)
+{
+    // WAIT for line 44 position 6, then MOVE INTREQ with COPER: the MOVE
+    // completes in the slot at colour clock 10, so the request appears once
+    // the chips have run through that slot.
+    auto m = make_machine();
+    m->paula.dmacon = DMA_DMAEN | DMA_COPEN;
+    m->copper.cop1lc = LIST;
+    const uint16_t words[] = {0x2C07, 0xFFFE, 0x009C, 0x8010, END1, END2};
+    for (int i = 0; i < 6; i++)
+        poke16(*m, LIST + 2 * i, words[i]);
+    for (uint64_t frame = 0; frame < 2; frame++) {
+        uint64_t slot_10 = frame * 454 * 313 + 454 * 44 + 2 * 10;
+        sched_catch_up(*m, slot_10 + 1); // the chips reach colour clock 10
+        EXPECT_EQ(m->paula.intreq & INT_COPER, 0) << "frame " << frame;
+        sched_catch_up(*m, slot_10 + 2); // and run the slot at 10
+        EXPECT_EQ(m->paula.intreq & INT_COPER, INT_COPER) << "frame " << frame;
+        m->paula.intreq = 0;
+        sched_catch_up(*m, slot_10 + 454);
+        EXPECT_EQ(m->paula.intreq & INT_COPER, 0) << "once a frame";
+    }
+}
+
 TEST(Copper, FatalLatchStopsTheCopper)
 {
     CopperFixture f;
