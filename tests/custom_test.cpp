@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/game.h"
+#include "core/mem.h"
 #include "tests/support/machine_fixture.h"
 
 // A mouse game: JOY0DAT reads the mouse counters.
@@ -84,6 +85,17 @@ TEST(CustomRead, UnreadableRegistersAndCollisionsAreLoggedOncePerRegister)
               (std::vector<std::string>{"collision detection is not emulated (CLXDAT read)",
                                         "read of write-only custom register 0x180",
                                         "read of write-only custom register 0x182"}));
+}
+
+TEST(CustomRead, ByteReadsThroughTheMemoryMapTakeOneHalf)
+{
+    auto m = make_machine();
+    m->paula.intena = 0x602C;
+    EXPECT_EQ(mem_read8(*m, 0xDFF00E), 0x80); // CLXDAT high half
+    EXPECT_EQ(mem_read8(*m, 0xDFF00F), 0x00);
+    EXPECT_EQ(mem_read8(*m, 0xDFF01C), 0x60); // INTENAR
+    EXPECT_EQ(mem_read8(*m, 0xDFF01D), 0x2C);
+    EXPECT_EQ(log_recorder_count("collision detection is not emulated (CLXDAT read)"), 1);
 }
 
 TEST(CustomRead, CopjmpReadRestartsTheCopper)
