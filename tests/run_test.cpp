@@ -4,7 +4,7 @@
 
 #include "core/game.h"
 #include "core/interp.h"
-#include "tests/support/fakes/hle_fake.h"
+#include "core/hle.h"
 #include "tests/support/machine_fixture.h"
 
 constexpr uint64_t FRAME = 454 * 313;
@@ -38,13 +38,12 @@ struct FrameLoop : ::testing::Test {
     MachinePtr m = make_machine();
     void SetUp() override
     {
-        hle_fake_dispatch = nullptr;
         frames_seen = 0;
         hooks_run = 0;
         hook_guard.crc = amiga_crc32(&m->chip[0x4000], 2);
         ASSERT_EQ(game_hack_set(*m, 0, 1), 0);
     }
-    };
+};
 
 TEST(Sched, BeamPositionOfACycleCount)
 {
@@ -133,64 +132,54 @@ TEST_F(FrameLoop, StoppedCpuTakesAPendingInterruptAtOnce)
     EXPECT_EQ(m->cpu.pc, 0x3000u);
 }
 
-static int waits_left;
-
-static int wait_then_return(Machine& m)
-{
-    if (waits_left > 0) {
-        waits_left--;
-        return 1;
-    }
-    m.cpu.pc = 0xF0F408; // keep waiting without taking time
-    return 0;
-}
-
 TEST_F(FrameLoop, InterruptIsTakenAtOnceWhileThePcIsInTheReservedRange)
 {
     m->cpu.sr = 0x0000;        // user mode, mask 0
     m->cpu.a[7] = 0x7000;      // user stack
     m->cpu.other_sp = 0x9000;  // supervisor stack
-    m->cpu.pc = 0xF0F408;
+    m->cpu.pc = HLE_WAIT_TOF;  // WaitTOF waiting for a frame that never comes
+    m->hle.tof_frame = 100;
     m->paula.intena = 0xC020;
-    poke32(*m, 0x6C, 0xF0F500);
-    static int calls;
-    calls = 0;
-    hle_fake_dispatch = [](Machine& mm) {
-        calls++;
-        if ((mm.cpu.pc & 0xFFFFFF) == 0xF0F500) {
-            mm.cpu.stopped = 1; // park the CPU for the rest of the test
-            mm.cpu.pc = 0x2000;
-            return 0;
-        }
-        return 1;
-    };
+    poke32(*m, 0x6C, 0x2000);
+    poke32(*m, 0x2000, 0x4E722700); // STOP #$2700: park the CPU
     ASSERT_EQ(amiga_run_frame(*m), 0);
     // VERTB became pending at line 0 and was entered without waiting one
-    // instruction: the user stack pointer moved to other_sp.
+    // instruction: the user stack pointer moved to other_sp, and the frame
+    // holds the wait entry, which was still waiting.
     EXPECT_EQ(m->cpu.other_sp, 0x7000u);
     EXPECT_EQ(m->cpu.a[7], 0x9000u - 6);
-    EXPECT_EQ(peek32(*m, 0x9000 - 4), 0xF0F408u);
+    EXPECT_EQ(peek32(*m, 0x9000 - 4), (uint32_t)HLE_WAIT_TOF);
     EXPECT_EQ(peek16(*m, 0x9000 - 6), 0x0000);
-    EXPECT_GE(calls, 2);
+    EXPECT_EQ(m->cpu.pc & 0xFFFFFF, 0x2000u);
 }
 
 TEST_F(FrameLoop, TimelessDispatchesThatNeverLeaveTheRangeEndTheRun)
 {
-    m->cpu.pc = 0xF0F408;
+    // A server node linked to itself: the native vertical-blank server and
+    // the continuation that calls it again alternate without taking time.
+    constexpr uint32_t node = 0x3000;
+    poke32(*m, node, node);
+    poke32(*m, node + 18, HLE_VERTB_SERVER);
+    m->hle.frames[0] = HleFrame{HLE_FRAME_SERVER, 3, 5, node, {}};
+    m->hle.frame_depth = 1;
+    m->cpu.pc = HLE_WAIT_TOF;
     m->cpu.sr = 0x2700;
-    waits_left = 3;
-    hle_fake_dispatch = wait_then_return;
+    m->cpu.z = 1; // the last server passed the interrupt on
+    m->cpu.a[7] = 0x8000;
+    poke32(*m, 0x8000, HLE_CONTINUE);
+    m->hle.tof_frame = 1;
     EXPECT_EQ(amiga_run_frame(*m), 0); // the first frame begins with the first line
     EXPECT_NE(amiga_run_frame(*m), 0);
-    EXPECT_STREQ(m->fatal_message, "system calls at PC 0xF0F408 repeat without end");
+    EXPECT_STREQ(m->fatal_message, "system calls at PC 0xF0F40C repeat without end");
     EXPECT_EQ(frames_seen, 1);
 }
 
 TEST_F(FrameLoop, FatalStopsTheFrameWithoutPerFrameHacks)
 {
-    m->cpu.pc = 0xF00000;
-    hle_fake_dispatch = nullptr; // the stand-in ends the run
+    m->cpu.pc = 0xF00000; // exec.library's vector -0: not implemented
     EXPECT_NE(amiga_run_frame(*m), 0);
+    EXPECT_STREQ(m->fatal_message,
+                 "exec.library LVO -0 (0x000) is not implemented, called from 0x000000");
     EXPECT_EQ(frames_seen, 0);
     uint64_t cycles = m->cycles;
     EXPECT_NE(amiga_run_frame(*m), 0);

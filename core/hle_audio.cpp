@@ -1,0 +1,21 @@
+// audio.device (page 7 of the reserved range). No vector is answered yet and
+// no channel is ever allocated, so no audio interrupt reaches the device.
+#include "core/amiga.h"
+#include "core/hle.h"
+#include "core/hle_build.h"
+
+constexpr uint32_t AUDIO_NAME = 0xC04A00;
+
+int hle_audio_call(Machine&, uint32_t)
+{
+    return -1;
+}
+
+void hle_audio_interrupt(Machine&, int) {}
+
+void hle_audio_build(Machine& m)
+{
+    hle_string(m, AUDIO_NAME, "audio.device");
+    hle_build_library(m, {HLE_AUDIO_BASE, HLE_PAGE_AUDIO, 36, 34, 3, 34, 0, AUDIO_NAME});
+    hle_add_tail(m, EXEC_DEVICELIST, HLE_AUDIO_BASE);
+}
