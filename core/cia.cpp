@@ -2,6 +2,7 @@
 // counters, the interrupt control registers, and the keyboard bytes that
 // arrive in CIA-A's serial register.
 #include "core/amiga.h"
+#include "core/custom.h"
 
 // ICR bits.
 enum CiaIcrBits : uint8_t {
@@ -37,7 +38,7 @@ static bool is_cia_a(Machine& m, const CiaState& cia)
 static void cia_raise(Machine& m, CiaState& cia)
 {
     if (cia.icr & cia.icr_mask & ICR_ALL)
-        custom_set_intreq(m, is_cia_a(m, cia) ? INT_PORTS : INT_EXTER);
+        custom_set_intreq(m, is_cia_a(m, cia) ? INTF_PORTS : INTF_EXTER);
 }
 
 // CIA-A port A inputs: bits 0-1 are outputs (OVL, LED), bits 2-5 the disk

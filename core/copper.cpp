@@ -1,6 +1,7 @@
 // The copper: a list of MOVE, WAIT and SKIP instructions in chip RAM, run in
 // the even colour-clock slots of each line that bitplane DMA leaves free.
 #include "core/amiga.h"
+#include "core/custom.h"
 #include "core/mem.h"
 
 void copper_restart(Machine& m, int list)
@@ -67,7 +68,7 @@ static int copper_execute(Machine& m, int line)
 void copper_run(Machine& m, int line, int target_hpos)
 {
     CopperState& c = m.copper;
-    uint16_t enabled = DMA_DMAEN | DMA_COPEN;
+    uint16_t enabled = DMAF_DMAEN | DMAF_COPEN;
     if ((m.paula.dmacon & enabled) != enabled) {
         // The beam goes on without the copper; the list resumes where it was.
         if (c.hpos < target_hpos)

@@ -4,38 +4,6 @@
 
 struct Machine;
 
-// INTREQ and INTENA bits.
-enum IntBits : uint16_t {
-    INT_TBE = 0x0001,     // serial transmit buffer empty (never raised)
-    INT_DSKBLK = 0x0002,  // disk DMA done
-    INT_SOFTINT = 0x0004, // software interrupt
-    INT_PORTS = 0x0008,   // CIA-A
-    INT_COPER = 0x0010,   // copper (only by INTREQ writes)
-    INT_VERTB = 0x0020,   // start of the frame
-    INT_BLIT = 0x0040,    // blit finished
-    INT_AUD0 = 0x0080,    // audio channel 0; channels 1-3 follow at 0x0100-0x0400
-    INT_AUD = 0x0780,     // AUD0-AUD3
-    INT_RBF = 0x0800,     // serial receive buffer full (never raised)
-    INT_DSKSYNC = 0x1000, // disk sync word found
-    INT_EXTER = 0x2000,   // CIA-B
-    INT_INTEN = 0x4000,   // INTENA only: master enable
-    INT_SETCLR = 0x8000,  // in writes: 1 sets, 0 clears the bits given
-};
-
-// DMACON bits.
-enum DmaBits : uint16_t {
-    DMA_AUD0EN = 0x0001,  // audio channel 0; channels 1-3 follow at 0x0002-0x0008
-    DMA_DSKEN = 0x0010,   // disk DMA
-    DMA_SPREN = 0x0020,   // sprite DMA
-    DMA_BLTEN = 0x0040,   // blitter DMA
-    DMA_COPEN = 0x0080,   // copper DMA
-    DMA_BPLEN = 0x0100,   // bitplane DMA
-    DMA_DMAEN = 0x0200,   // master enable
-    DMA_WRITABLE = 0x07FF, // the bits a DMACON write can change
-    DMA_BZERO = 0x2000,   // DMACONR only: the last blit's result was all zero
-    DMA_BBUSY = 0x4000,   // DMACONR only: blitter busy
-};
-
 // CopperPhase: where the copper stands in its instruction cycle.
 enum CopperPhase : int32_t {
     COPPER_FETCH1 = 0,  // fetch the first word

@@ -1,13 +1,14 @@
 // The custom chips' register file at 0xDFF000-0xDFF1FF as the CPU and the
 // copper see it, and the 68000 interrupt level that INTENA and INTREQ request.
 #include "core/amiga.h"
+#include "core/custom.h"
 #include "core/game.h"
 
 // INTENA, INTREQ, DMACON and ADKCON take a set/clear write: bit 15 says
 // whether the other bits given are set or cleared.
 static uint16_t setclr(uint16_t reg, uint16_t value, uint16_t width)
 {
-    if (value & INT_SETCLR)
+    if (value & INTF_SETCLR)
         return (uint16_t)(reg | (value & width));
     return (uint16_t)(reg & ~(value & width));
 }
@@ -42,7 +43,7 @@ int custom_read(Machine& m, uint32_t offset)
     const InputPorts& ports = paula.ports;
     switch (offset) {
     case 0x002: // DMACONR; BBUSY never shows, as a blit completes inside BLTSIZE's write
-        return (paula.dmacon & DMA_WRITABLE) | (m.blit.zero ? DMA_BZERO : 0);
+        return (paula.dmacon & DMAF_WRITABLE) | (m.blit.zero ? DMAF_BZERO : 0);
     case 0x004: { // VPOSR
         int line = sched_line(m, amiga_now(m));
         return (m.denise.field ? 0 : 0x8000) | ((line >> 8) & 1);
@@ -165,7 +166,7 @@ void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper)
     case 0x022: // DSKPTL
     case 0x024: // DSKLEN
     case 0x07E: // DSKSYNC
-        disk_write_reg(m, (int)offset, value);
+        disk_write_reg(m, offset, value);
         break;
     case 0x02A: // VPOSW
     case 0x02C: // VHPOSW
@@ -195,7 +196,7 @@ void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper)
         break;
     case 0x096: { // DMACON
         uint16_t old = paula.dmacon;
-        paula.dmacon = setclr(paula.dmacon, value, DMA_WRITABLE);
+        paula.dmacon = setclr(paula.dmacon, value, DMAF_WRITABLE);
         paula_dmacon_changed(m, old);
         break;
     }
@@ -203,7 +204,7 @@ void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper)
         paula.intena = setclr(paula.intena, value, 0x7FFF);
         break;
     case 0x09C: // INTREQ
-        if (value & INT_SETCLR) {
+        if (value & INTF_SETCLR) {
             paula.intreq |= value & 0x7FFF;
         } else {
             paula.intreq &= (uint16_t)~value;
@@ -231,17 +232,17 @@ void custom_set_intreq(Machine& m, uint16_t bits)
 int custom_ipl(Machine& m)
 {
     uint16_t active = m.paula.intreq & m.paula.intena;
-    if (!(m.paula.intena & INT_INTEN) || !(active & 0x3FFF))
+    if (!(m.paula.intena & INTF_INTEN) || !(active & 0x3FFF))
         return 0;
-    if (active & INT_EXTER)
+    if (active & INTF_EXTER)
         return 6;
-    if (active & (INT_DSKSYNC | INT_RBF))
+    if (active & (INTF_DSKSYNC | INTF_RBF))
         return 5;
-    if (active & INT_AUD)
+    if (active & INTF_AUD)
         return 4;
-    if (active & (INT_COPER | INT_VERTB | INT_BLIT))
+    if (active & (INTF_COPER | INTF_VERTB | INTF_BLIT))
         return 3;
-    if (active & INT_PORTS)
+    if (active & INTF_PORTS)
         return 2;
     return 1; // TBE, DSKBLK or SOFTINT
 }

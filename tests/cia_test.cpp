@@ -6,12 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fakes/chip_fakes.h"
-#include "core/game.h"
 #include "tests/support/machine_fixture.h"
 
-const GameDef game_def = {"ciatest", "CIA Test", nullptr, 0, {-1, -1, -1, -1}, nullptr, 1, 0,
-                          {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 namespace {
 
@@ -47,10 +43,17 @@ TEST(CiaPorts, ReadTable)
         {"CIA-A PRA fire pin driven as an output",
          [](Machine& m) { m.cia_a.ddra = 0x83; m.cia_a.pra = 0x80; m.paula.ports.joy[1] = JOY_FIRE; },
          false, PRA, 0xFC},
-        {"CIA-A PRA disk status",
-         [](Machine& m) { m.cia_a.ddra = 0x03; disk_fake_status = 0x14; }, false, PRA, 0xD4},
-        {"CIA-A PRA disk status keeps to bits 2-5",
-         [](Machine& m) { m.cia_a.ddra = 0x03; disk_fake_status = 0xC3; }, false, PRA, 0xC0},
+        {"CIA-A PRA disk status of the selected empty DF0: /RDY and /TK0 low",
+         [](Machine& m) { m.cia_a.ddra = 0x03; m.cia_b.ddrb = 0xFF; m.cia_b.prb = 0xF7; }, false,
+         PRA, 0xCC},
+        {"CIA-A PRA disk change latch: /CHNG low",
+         [](Machine& m) {
+             m.cia_b.ddrb = 0xFF;
+             m.cia_b.prb = 0xF7;
+             m.floppy.cylinder[0] = 5;
+             m.floppy.changed[0] = 1;
+         },
+         false, PRA, 0xDB},
         {"CIA-B PRA", [](Machine& m) { m.cia_b.ddra = 0xC0; m.cia_b.pra = 0x40; }, true, PRA,
          0x7F},
         {"CIA-B PRB inputs read high", [](Machine& m) { m.cia_b.prb = 0x00; }, true, PRB, 0xFF},
@@ -73,29 +76,34 @@ TEST(CiaPorts, ReadTable)
     };
     for (const PortCase& c : cases) {
         auto m = make_machine();
-        disk_fake_status = 0x3C;
         c.setup(*m);
         EXPECT_EQ(cia_read(*m, c.cia_b ? m->cia_b : m->cia_a, c.reg), c.expected) << c.name;
     }
-    disk_fake_status = 0x3C;
 }
 
-TEST(CiaPorts, CiaBPortBChangesReachTheDiskController)
+TEST(CiaPorts, CiaBPortBDrivesTheFloppyLines)
 {
     auto m = make_machine();
     m->cia_b.ddrb = 0xFF;
     m->cia_b.prb = 0xFF;
-    chip_calls().clear();
-    cia_write(*m, m->cia_b, PRB, 0xF7); // select DF0
-    cia_write(*m, m->cia_b, PRB, 0xF7); // no change: no call
-    cia_write(*m, m->cia_b, DDRB, 0x7F); // /MTR becomes an input: reads 1 anyway
-    cia_write(*m, m->cia_b, DDRB, 0x00); // every line an input
-    cia_write(*m, m->cia_a, PRB, 0x00);  // CIA-A's port B is the parallel port
+    cia_write(*m, m->cia_b, PRB, 0x75); // select DF0 with /MTR low, DIR inward
+    EXPECT_EQ(m->floppy.motor[0], 1);
+    cia_write(*m, m->cia_b, PRB, 0x74); // /STEP low
+    cia_write(*m, m->cia_b, PRB, 0x75); // and high again: one step in
+    EXPECT_EQ(m->floppy.cylinder[0], 1);
+
+    // A line switched to an input reads 1: DDRB changes move the lines too.
+    cia_write(*m, m->cia_b, PRB, 0x74);
+    cia_write(*m, m->cia_b, DDRB, 0xFE); // /STEP now an input: a rising edge
+    EXPECT_EQ(m->floppy.cylinder[0], 2);
+    EXPECT_EQ(m->cia_b.ddrb, 0xFE);
+
+    // CIA-A's port B is the parallel port: nothing reaches the drives.
     cia_write(*m, m->cia_a, DDRB, 0xFF);
-    EXPECT_EQ(chip_calls(), (std::vector<std::string>{"disk_prb_changed 0xFF 0xF7",
-                                                      "disk_prb_changed 0xF7 0xFF"}));
-    EXPECT_EQ(m->cia_b.prb, 0xF7);
-    EXPECT_EQ(m->cia_b.ddrb, 0x00);
+    cia_write(*m, m->cia_a, PRB, 0x74);
+    cia_write(*m, m->cia_a, PRB, 0x75);
+    EXPECT_EQ(m->floppy.cylinder[0], 2);
+    EXPECT_EQ(m->cia_a.prb, 0x75);
 }
 
 struct TimerCase {

@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "tests/support/fakes/chip_fakes.h"
-#include "core/game.h"
+#include "core/custom.h"
 #include "tests/support/machine_fixture.h"
 
-const GameDef game_def = {"coppertest", "Copper Test", nullptr, 0, {-1, -1, -1, -1}, nullptr, 1, 0,
-                          {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 namespace {
 
@@ -53,7 +51,7 @@ struct CopperFixture {
 
     CopperFixture()
     {
-        m->paula.dmacon = DMA_DMAEN | DMA_COPEN;
+        m->paula.dmacon = DMAF_DMAEN | DMAF_COPEN;
         m->copper.cop1lc = LIST;
         copper_restart(*m, 1);
         chip_calls().clear();
@@ -247,16 +245,16 @@ TEST(Copper, CopenOffFollowsTheBeamAndResumesTheList)
     EXPECT_EQ(f.run(5, 5), Writes{}); // slot 4 fetched the next MOVE's first word
     EXPECT_EQ(f.m->copper.phase, COPPER_FETCH2);
 
-    f.m->paula.dmacon = DMA_DMAEN; // COPEN off
+    f.m->paula.dmacon = DMAF_DMAEN; // COPEN off
     EXPECT_EQ(f.run(5, 51), Writes{});
     EXPECT_EQ(f.m->copper.hpos, 51);
     EXPECT_EQ(f.m->copper.pc, LIST + 4);
-    f.m->paula.dmacon = DMA_COPEN; // DMAEN off stops it as well
+    f.m->paula.dmacon = DMAF_COPEN; // DMAEN off stops it as well
     EXPECT_EQ(f.run(5, 60), Writes{});
     EXPECT_EQ(f.m->copper.hpos, 60);
 
     // On again: the half-fetched MOVE finishes in the next slot.
-    f.m->paula.dmacon = DMA_DMAEN | DMA_COPEN;
+    f.m->paula.dmacon = DMAF_DMAEN | DMAF_COPEN;
     EXPECT_EQ(f.run(5, 227), (Writes{{60, 0x0002}, {64, 0x0003}}));
 }
 
@@ -264,10 +262,10 @@ TEST(Copper, ResumesOnAnEvenSlotAfterStoppingAtAnOddPosition)
 {
     CopperFixture f;
     f.list(LIST, {0x0180, 0x0001, END1, END2});
-    f.m->paula.dmacon = DMA_DMAEN;
+    f.m->paula.dmacon = DMAF_DMAEN;
     f.m->copper.hpos = 0;
     f.run(7, 51);
-    f.m->paula.dmacon = DMA_DMAEN | DMA_COPEN;
+    f.m->paula.dmacon = DMAF_DMAEN | DMAF_COPEN;
     EXPECT_EQ(f.run(7, 227), (Writes{{54, 0x0001}}));
 }
 
@@ -365,7 +363,7 @@ TEST(Copper, UnderTheSchedulerTheListRestartsEachFrameAndMovesLandOnTheirCycle)
     // completes in the slot at colour clock 10, so the request appears once
     // the chips have run through that slot.
     auto m = make_machine();
-    m->paula.dmacon = DMA_DMAEN | DMA_COPEN;
+    m->paula.dmacon = DMAF_DMAEN | DMAF_COPEN;
     m->copper.cop1lc = LIST;
     const uint16_t words[] = {0x2C07, 0xFFFE, 0x009C, 0x8010, END1, END2};
     for (int i = 0; i < 6; i++)
@@ -373,12 +371,12 @@ TEST(Copper, UnderTheSchedulerTheListRestartsEachFrameAndMovesLandOnTheirCycle)
     for (uint64_t frame = 0; frame < 2; frame++) {
         uint64_t slot_10 = frame * 454 * 313 + 454 * 44 + 2 * 10;
         sched_catch_up(*m, slot_10 + 1); // the chips reach colour clock 10
-        EXPECT_EQ(m->paula.intreq & INT_COPER, 0) << "frame " << frame;
+        EXPECT_EQ(m->paula.intreq & INTF_COPER, 0) << "frame " << frame;
         sched_catch_up(*m, slot_10 + 2); // and run the slot at 10
-        EXPECT_EQ(m->paula.intreq & INT_COPER, INT_COPER) << "frame " << frame;
+        EXPECT_EQ(m->paula.intreq & INTF_COPER, INTF_COPER) << "frame " << frame;
         m->paula.intreq = 0;
         sched_catch_up(*m, slot_10 + 454);
-        EXPECT_EQ(m->paula.intreq & INT_COPER, 0) << "once a frame";
+        EXPECT_EQ(m->paula.intreq & INTF_COPER, 0) << "once a frame";
     }
 }
 

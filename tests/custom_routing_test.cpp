@@ -1,16 +1,15 @@
-// Where the custom register bus sends the writes of the blitter, Denise,
-// Paula and the disk controller, as seen by those chips' stand-ins.
+// Where the custom register bus sends the writes of the disk controller,
+// Paula, the blitter and Denise. The blitter and Denise are stand-ins that
+// log their calls.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/support/chip_calls.h"
-#include "core/game.h"
 #include "tests/support/machine_fixture.h"
 
-const GameDef game_def = {"routingtest", "Routing Test", nullptr, 0, {-1, -1, -1, -1}, nullptr, 1, 0,
-                          {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 namespace {
 
@@ -19,41 +18,59 @@ using Calls = std::vector<std::string>;
 struct RouteCase {
     uint32_t offset;
     uint16_t value;
-    Calls calls;
+    std::function<uint32_t(const Machine&)> field;
+    uint32_t expected;
 };
 
-TEST(CustomRouting, WritesReachTheirChips)
+TEST(CustomRouting, DiskAndAudioRegistersReachTheirChips)
 {
     const std::vector<RouteCase> cases = {
-        {0x020, 0x0001, {"disk_write_reg 0x020 0x0001"}}, // DSKPTH
-        {0x022, 0x2000, {"disk_write_reg 0x022 0x2000"}}, // DSKPTL
-        {0x024, 0x9900, {"disk_write_reg 0x024 0x9900"}}, // DSKLEN
-        {0x07E, 0x4489, {"disk_write_reg 0x07E 0x4489"}}, // DSKSYNC
-        {0x058, 0x0414, {"blit_start 0x0414"}},           // BLTSIZE
-        {0x0A0, 0x0001, {"paula_audio_write 0 0 0x0001"}}, // AUD0LCH
-        {0x0B4, 0x01AC, {"paula_audio_write 1 4 0x01AC"}}, // AUD1LEN
-        {0x0C6, 0x0200, {"paula_audio_write 2 6 0x0200"}}, // AUD2PER
-        {0x0D8, 0x0040, {"paula_audio_write 3 8 0x0040"}}, // AUD3VOL
-        {0x0DA, 0x1234, {"paula_audio_write 3 10 0x1234"}}, // AUD3DAT
-        {0x0AE, 0x5555, {"paula_audio_write 0 14 0x5555"}}, // unused slot of channel 0
+        {0x020, 0x0001, [](const Machine& m) { return m.floppy.dskpt; }, 0x010000}, // DSKPTH
+        {0x022, 0x2000, [](const Machine& m) { return m.floppy.dskpt; }, 0x002000}, // DSKPTL
+        {0x024, 0x1234, [](const Machine& m) { return m.floppy.dsklen; }, 0x1234},  // DSKLEN
+        {0x07E, 0x4489, [](const Machine& m) { return m.floppy.dsksync; }, 0x4489}, // DSKSYNC
+        {0x0A0, 0x0001, [](const Machine& m) { return m.paula.channels[0].loc; }, 0x010000},
+        {0x0A2, 0x3001, [](const Machine& m) { return m.paula.channels[0].loc; }, 0x003000},
+        {0x0B4, 0x01AC, [](const Machine& m) { return m.paula.channels[1].len; }, 0x01AC},
+        {0x0C6, 0x0200, [](const Machine& m) { return m.paula.channels[2].per; }, 0x0200},
+        {0x0D8, 0x00C0, [](const Machine& m) { return m.paula.channels[3].vol; }, 0x0040},
+        {0x0DA, 0x1234, [](const Machine& m) { return m.paula.channels[3].dat; }, 0x1234},
     };
     for (const RouteCase& c : cases) {
         auto m = make_machine();
-        chip_calls().clear();
         custom_write(*m, c.offset, c.value, 0);
-        EXPECT_EQ(chip_calls(), c.calls) << std::hex << "register 0x" << c.offset;
-        EXPECT_TRUE(log_recorder_lines().empty());
+        EXPECT_EQ(c.field(*m), c.expected) << std::hex << "register 0x" << c.offset;
     }
 }
 
-TEST(CustomRouting, DmaconTellsPaulaTheOldValue)
+TEST(CustomRouting, AudioChannelsAreSixteenBytesApart)
 {
     auto m = make_machine();
-    m->paula.dmacon = 0x0200;
+    for (int channel = 0; channel < 4; channel++)
+        custom_write(*m, 0x0A6 + 16 * (uint32_t)channel, (uint16_t)(100 + channel), 0); // AUDxPER
+    for (int channel = 0; channel < 4; channel++)
+        EXPECT_EQ(m->paula.channels[channel].per, 100 + channel);
+}
+
+TEST(CustomRouting, DmaconStartsAndStopsAudioChannels)
+{
+    auto m = make_machine();
+    m->paula.channels[1].len = 4;
+    custom_write(*m, 0x096, 0x8202, 0); // DMAEN and AUD1EN
+    EXPECT_EQ(m->paula.channels[1].active, 1u);
+    EXPECT_EQ(m->paula.channels[0].active, 0u);
+    EXPECT_EQ(m->paula.intreq & 0x0100, 0x0100); // AUD1: the next pair may be queued
+    custom_write(*m, 0x096, 0x0200, 0); // DMAEN off stops it
+    EXPECT_EQ(m->paula.channels[1].active, 0u);
+    EXPECT_EQ(m->paula.dmacon, 0x0002);
+}
+
+TEST(CustomRouting, BltsizeStartsTheBlit)
+{
+    auto m = make_machine();
     chip_calls().clear();
-    custom_write(*m, 0x096, 0x800F, 0);
-    EXPECT_EQ(chip_calls(), Calls{"paula_dmacon_changed 0x0200"});
-    EXPECT_EQ(m->paula.dmacon, 0x020F);
+    custom_write(*m, 0x058, 0x0414, 1); // from the copper as from the CPU
+    EXPECT_EQ(chip_calls(), Calls{"blit_start 0x0414"});
 }
 
 TEST(CustomRouting, DisplayWritesDrawTheLineUpToTheWriter)
@@ -82,8 +99,7 @@ TEST(CustomRouting, NeighboursOfTheDisplayRangeDoNotReachDenise)
         auto m = make_machine();
         chip_calls().clear();
         custom_write(*m, offset, 0, 0);
-        for (const std::string& call : chip_calls())
-            EXPECT_EQ(call.find("denise"), std::string::npos) << std::hex << offset;
+        EXPECT_EQ(chip_calls(), Calls{}) << std::hex << offset;
     }
 }
 

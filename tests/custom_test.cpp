@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/game.h"
 #include "core/mem.h"
 #include "tests/support/machine_fixture.h"
 
-// A mouse game: JOY0DAT reads the mouse counters.
-const GameDef game_def = {"customtest", "Custom Test", nullptr, 0, {-1, -1, -1, -1}, nullptr, 1, 0,
-                          {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 namespace {
 

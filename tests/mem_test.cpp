@@ -2,11 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/mem.h"
-#include "core/game.h"
 #include "tests/support/machine_fixture.h"
-
-const GameDef game_def = {"memtest", "Mem Test", nullptr, 0, {-1, -1, -1, -1}, nullptr, 1, 0,
-                          {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 TEST(MemDecode, ChipRamIsSeenFourTimesAndMirrorsAreLoggedPer64K)
 {

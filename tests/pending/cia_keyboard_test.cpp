@@ -5,12 +5,9 @@
 #include <vector>
 
 #include "asm/cia_keyboard.h"
-#include "core/game.h"
 #include "core/interp.h"
 #include "tests/support/machine_fixture.h"
 
-const GameDef game_def = {"keyboardtest", "Keyboard Test", nullptr, 0, {-1, -1, -1, -1}, nullptr,
-                          1, 0, {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 namespace {
 
