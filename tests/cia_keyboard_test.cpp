@@ -8,7 +8,6 @@
 #include "core/interp.h"
 #include "tests/support/machine_fixture.h"
 
-
 namespace {
 
 constexpr uint32_t LOG = 0x2000;
