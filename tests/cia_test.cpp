@@ -8,7 +8,6 @@
 
 #include "tests/support/machine_fixture.h"
 
-
 namespace {
 
 enum Reg {

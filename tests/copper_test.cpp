@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fakes/chip_fakes.h"
 #include "core/custom.h"
+#include "tests/support/fakes/chip_fakes.h"
 #include "tests/support/machine_fixture.h"
-
 
 namespace {
 

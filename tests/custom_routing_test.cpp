@@ -10,7 +10,6 @@
 #include "tests/support/chip_calls.h"
 #include "tests/support/machine_fixture.h"
 
-
 namespace {
 
 using Calls = std::vector<std::string>;

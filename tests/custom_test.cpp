@@ -10,7 +10,6 @@
 #include "core/mem.h"
 #include "tests/support/machine_fixture.h"
 
-
 namespace {
 
 struct ReadCase {
