@@ -34,3 +34,6 @@ void cia_tod_tick(Machine& m, CiaState& cia);
 void cia_frame(Machine& m);
 // CIA-B's FLAG input: the disk index pulse.
 void cia_flag(Machine& m);
+// Raises each CIA's interrupt again while an enabled source is still pending;
+// called after every clearing write to INTREQ.
+void cia_reassert(Machine& m);

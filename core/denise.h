@@ -7,9 +7,12 @@ struct Machine;
 // The denise section of the machine.
 struct DeniseState {
     uint16_t bplcon0; // BPLCON0 as written
+    uint8_t field;    // interlace field toggle; VPOSR's long-frame bit reads as its inverse
 };
 
 void denise_begin_frame(Machine& m);
 void denise_begin_line(Machine& m, int line);
 void denise_render_to(Machine& m, int hpos);
 void denise_end_line(Machine& m);
+void denise_write(Machine& m, int reg, uint16_t value);
+int denise_copper_blocked(Machine& m, int hpos);

@@ -1,7 +1,24 @@
 // Stand-in for Denise.
-#include "core/amiga.h"
+#include "tests/support/fakes/chip_fakes.h"
+
+DeniseFakeBlocked denise_fake_blocked;
 
 void denise_begin_frame(Machine&) {}
 void denise_begin_line(Machine&, int) {}
-void denise_render_to(Machine&, int) {}
+
+void denise_render_to(Machine&, int hpos)
+{
+    chip_call("denise_render_to %d", hpos);
+}
+
 void denise_end_line(Machine&) {}
+
+void denise_write(Machine&, int reg, uint16_t value)
+{
+    chip_call("denise_write 0x%03X 0x%04X", reg, value);
+}
+
+int denise_copper_blocked(Machine&, int hpos)
+{
+    return denise_fake_blocked ? denise_fake_blocked(hpos) : 0;
+}
