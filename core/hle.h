@@ -271,6 +271,39 @@ void hle_mem_set(Machine& m, uint32_t header, const HleChunk* chunks, int count)
 // exec's memory vectors; -1 for any other offset.
 int hle_exec_mem_call(Machine& m, uint32_t offset);
 
+// exec: waits, ports and I/O. IORequest bit IOF_QUICK of io_Flags.
+constexpr uint8_t IOF_QUICK = 1;
+// exec's wait and I/O vectors; -1 for any other offset.
+int hle_exec_io_call(Machine& m, uint32_t offset);
+// Waits for signals of mask, for a message on port or for a request to come
+// back: 0 when the wait is already over, 1 when PC was moved to HLE_WAIT.
+int hle_wait(Machine& m, uint32_t mask, uint32_t port, uint32_t request);
+// WaitIO: returns like hle_wait.
+int hle_wait_io(Machine& m, uint32_t request);
+// Hands a request to its device: 1 finished (and replied unless IOF_QUICK),
+// 0 kept by the device, -1 no such device (the run has ended).
+int hle_begin_io(Machine& m, uint32_t request);
+// A message back to its sender: onto mn_ReplyPort, or freed when it has none.
+void hle_reply_msg(Machine& m, uint32_t message);
+// AllocSignal: the bit number (any free one for a negative number), or -1.
+int32_t hle_exec_alloc_signal(Machine& m, int32_t number);
+void hle_exec_free_signal(Machine& m, uint32_t number);
+
+// Device entry points that exec's I/O reaches. The device functions return
+// 1 when the request is finished, 0 when the device keeps it, negative when
+// the run has ended.
+int hle_td_io(Machine& m, uint32_t request);
+int hle_input_io(Machine& m, uint32_t request);
+int hle_audio_io(Machine& m, uint32_t request);
+// OpenDevice of audio.device: the io_Error it leaves.
+int32_t hle_audio_open(Machine& m, uint32_t request);
+void hle_audio_abort(Machine& m, uint32_t request);
+// input.device starts producing events, from the ports' current state.
+void hle_input_activate(Machine& m);
+// PutMsg to one of dos's handler ports: 1 when the packet was answered, 0
+// when the port is not a handler port.
+int hle_dos_packet(Machine& m, uint32_t port, uint32_t message);
+
 // The system image, built in cleared RAM at every boot.
 void hle_build(Machine& m);
 

@@ -13,6 +13,12 @@ int hle_dos_call(Machine&, uint32_t)
     return -1;
 }
 
+// The handler ports are made by the DOS boot; before it no port is one.
+int hle_dos_packet(Machine&, uint32_t, uint32_t)
+{
+    return 0;
+}
+
 void hle_dos_boot(Machine& m)
 {
     amiga_fatal(m, "DOS boot is not built yet");
