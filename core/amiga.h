@@ -105,6 +105,8 @@ void amiga_attach(Machine& m, uint32_t role, uint8_t* image, int writable);
 void amiga_key(Machine& m, uint32_t code, int released);
 void amiga_mouse(Machine& m, int32_t dx, int32_t dy, int left, int right);
 void amiga_joystick(Machine& m, uint32_t port, uint32_t bits);
+// Puts a disk role into a drive (role -1 empties it) and tells a running DOS.
+int amiga_insert(Machine& m, int drive, int role);
 
 // The frame loop and the line scheduler.
 int amiga_run_frame(Machine& m);

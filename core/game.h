@@ -98,5 +98,14 @@ struct GameDef {
 // The game linked into this program.
 extern const GameDef game_def;
 
+// Sets hack index to value and rebuilds the hook bitmap; -1 for an invalid
+// index or value, which changes nothing.
+int game_hack_set(Machine& m, uint32_t index, uint32_t value);
+// Offers the instruction at pc to the hooks there; 1 when one did its work.
 int game_hook_run(Machine& m, uint32_t pc);
+// Calls the per-frame function of every hack that is on.
 void game_hacks_frame(Machine& m);
+// 1 when the game's system-cursor hack is on.
+int game_system_cursor(Machine& m);
+// The guard test: the anchor's bytes of chip or slow RAM have its CRC-32.
+int game_anchor_ok(Machine& m, const CodeAnchor* anchor);

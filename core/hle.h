@@ -289,11 +289,10 @@ void hle_reply_msg(Machine& m, uint32_t message);
 int32_t hle_exec_alloc_signal(Machine& m, int32_t number);
 void hle_exec_free_signal(Machine& m, uint32_t number);
 
-// Device entry points that exec's I/O reaches. The device functions return
-// 1 when the request is finished, 0 when the device keeps it, negative when
-// the run has ended.
-int hle_td_io(Machine& m, uint32_t request);
-int hle_input_io(Machine& m, uint32_t request);
+// Device entry points that exec's I/O reaches besides trackdisk's. An input
+// request is always finished in the call; an audio request is finished (1)
+// or kept by the device (0).
+void hle_input_io(Machine& m, uint32_t request);
 int hle_audio_io(Machine& m, uint32_t request);
 // OpenDevice of audio.device: the io_Error it leaves.
 int32_t hle_audio_open(Machine& m, uint32_t request);
@@ -312,6 +311,10 @@ void hle_build(Machine& m);
 int hle_exec_call(Machine& m, uint32_t offset);
 int hle_gfx_call(Machine& m, uint32_t offset);
 int hle_td_call(Machine& m, uint32_t offset);
+// Carries out one trackdisk request; results only in io_Error and io_Actual.
+void hle_td_io(Machine& m, uint32_t request);
+// Refreshes dos's volumes after a disk change.
+void hle_dos_mount(Machine& m);
 int hle_in_call(Machine& m, uint32_t offset);
 int hle_int_call(Machine& m, uint32_t offset);
 int hle_dos_call(Machine& m, uint32_t offset);

@@ -19,6 +19,9 @@ int hle_dos_packet(Machine&, uint32_t, uint32_t)
     return 0;
 }
 
+// Volumes follow the drives once DOS has booted, which it does not do yet.
+void hle_dos_mount(Machine&) {}
+
 void hle_dos_boot(Machine& m)
 {
     amiga_fatal(m, "DOS boot is not built yet");

@@ -125,19 +125,22 @@ void hle_reply_msg(Machine& m, uint32_t message)
 int hle_begin_io(Machine& m, uint32_t request)
 {
     uint32_t device = hle_r32(m, request + IO_DEVICE);
-    int done;
+    int done = 1;
     if (device == HLE_TD_BASE) {
-        done = hle_td_io(m, request);
+        hle_td_io(m, request);
     } else if (device == HLE_INPUT_BASE) {
-        done = hle_input_io(m, request);
+        hle_input_io(m, request);
     } else if (device == HLE_AUDIO_BASE) {
         done = hle_audio_io(m, request);
     } else {
         amiga_fatal(m, "I/O on device 0x%06X, which this runtime does not provide", device & 0xFFFFFF);
         return -1;
     }
-    if (done <= 0)
-        return done < 0 ? -1 : 0;
+    // A device that ended the run leaves its request as it is.
+    if (m.fatal)
+        return -1;
+    if (!done)
+        return 0;
     // A quick request is answered in the call itself and never queued.
     if (!(hle_r8(m, request + IO_FLAGS) & IOF_QUICK))
         hle_reply_msg(m, request);

@@ -12,10 +12,9 @@ int hle_in_call(Machine&, uint32_t)
     return -1;
 }
 
-int hle_input_io(Machine& m, uint32_t request)
+void hle_input_io(Machine& m, uint32_t request)
 {
     amiga_fatal(m, "input.device I/O is not implemented (request 0x%06X)", request & 0xFFFFFF);
-    return -1;
 }
 
 // The counters start from the ports as they are, so the first frame

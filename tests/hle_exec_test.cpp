@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "core/hle.h"
 #include "core/m68k/m68k.h"
 #include "tests/support/machine_fixture.h"
+
+// One disk in one drive, for trackdisk requests.
+static const GameDisk exec_disks[1] = {{"disk1", "Disk 1", 0, nullptr}};
+const GameDef game_def = {"hleexec", "HLE Test", exec_disks, 1, {0, -1, -1, -1}, nullptr, 1, 0,
+                          {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 namespace {
 
@@ -764,15 +770,89 @@ TEST_F(ExecIO, QuickRequestIsFinishedForWaitIOWhateverItsType)
     EXPECT_EQ(m.cpu.d[0], 0x15u);
 }
 
-// The request reaches the entry point of the device its io_Device names;
-// the devices that are not built yet end the run there.
-TEST_F(ExecIO, RequestsGoToTheDeviceOfTheirIoDevice)
+// A trackdisk read of DF0 into chip RAM.
+struct ExecTrackdisk : ExecIO {
+    std::vector<uint8_t> disk = std::vector<uint8_t>(ADF_SIZE);
+    const uint32_t buffer = 0x20000;
+    void SetUp() override
+    {
+        ExecIO::SetUp();
+        for (uint32_t i = 0; i < ADF_SIZE; i++)
+            disk[i] = (uint8_t)(i * 13 + (i >> 10));
+        amiga_attach(m, 0, disk.data(), 0);
+        ASSERT_EQ(amiga_insert(m, 0, 0), 0);
+        poke16(m, request + 28, 2); // CMD_READ
+        poke32(m, request + 36, 1024);
+        poke32(m, request + 40, buffer);
+        poke32(m, request + 44, 0x1600);
+        poke8(request + 30, 0x80);
+    }
+    void expect_read() const
+    {
+        EXPECT_EQ(peek32(m, request + 32), 1024u); // io_Actual
+        for (uint32_t i : {0u, 1u, 1023u})
+            EXPECT_EQ(peek8(buffer + i), disk[0x1600 + i]) << i;
+    }
+};
+
+TEST_F(ExecTrackdisk, DoIOFinishesInTheCallWithoutAReply)
+{
+    call(456);
+    expect_returned();
+    EXPECT_EQ(m.cpu.d[0], 0u);
+    expect_read();
+    EXPECT_EQ(peek8(request + 30), 1); // IOF_QUICK
+    EXPECT_EQ(peek8(request + 8), 7);
+    EXPECT_EQ(nodes(reply + 20), std::vector<uint32_t>{});
+    EXPECT_EQ(received(), 0u);
+}
+
+TEST_F(ExecTrackdisk, DoIOReturnsTheDevicesError)
+{
+    poke32(m, request + 44, ADF_SIZE); // past the end of the disk
+    call(456);
+    EXPECT_EQ(m.cpu.d[0], 20u); // TDERR_NOT_SPECIFIED
+    amiga_insert(m, 0, -1);
+    poke8(request + 31, 0);
+    call(456);
+    EXPECT_EQ(m.cpu.d[0], 29u); // TDERR_DISK_CHANGED
+    expect_returned();
+}
+
+TEST_F(ExecTrackdisk, SendIOThenWaitIOTakesTheReplyOffThePort)
+{
+    call(462);
+    expect_returned();
+    expect_read();
+    EXPECT_EQ(peek8(request + 30), 0);
+    EXPECT_EQ(peek8(request + 8), 7);
+    EXPECT_EQ(nodes(reply + 20), std::vector<uint32_t>{request});
+    EXPECT_EQ(received(), 0x80000000u);
+    call(468); // CheckIO
+    EXPECT_EQ(m.cpu.d[0], request);
+
+    poke8(request + 31, 0xEC); // io_Error -20, as WaitIO gives it
+    call(474);
+    expect_returned();
+    EXPECT_EQ(m.cpu.d[0], 0xFFFFFFECu);
+    EXPECT_EQ(nodes(reply + 20), std::vector<uint32_t>{});
+}
+
+TEST_F(ExecTrackdisk, SendIOWithoutAReplyPortFreesTheMessage)
+{
+    poke32(m, request + 14, 0);
+    call(462);
+    expect_read();
+    EXPECT_EQ(peek8(request + 8), 6); // NT_FREEMSG
+}
+
+// The devices that are not built yet end the run at their entry points.
+TEST_F(ExecIO, RequestsForDevicesNotProvided)
 {
     struct Case {
         uint32_t device;
         const char* message;
     } cases[] = {
-        {HLE_TD_BASE, "trackdisk.device I/O is not implemented (request 0x010300)"},
         {HLE_INPUT_BASE, "input.device I/O is not implemented (request 0x010300)"},
         {HLE_AUDIO_BASE, "audio.device I/O is not implemented (request 0x010300)"},
         {HLE_GFX_BASE, "I/O on device 0xC0228E, which this runtime does not provide"},
@@ -792,7 +872,6 @@ TEST_F(ExecIO, RequestsGoToTheDeviceOfTheirIoDevice)
             EXPECT_EQ(std::string(mp->fatal_message), c.message) << offset;
             EXPECT_EQ(peek16(*mp, request + 30) >> 8, offset == 456 ? 1 : 0);
             EXPECT_EQ(peek16(*mp, request + 8) >> 8, 0) << "replied";
-            EXPECT_EQ(peek32(*mp, reply + 20), 0u) << "on the reply port";
         }
     }
 }

@@ -2,20 +2,47 @@
 // reserved range, where no 68000 instruction runs.
 #include <gtest/gtest.h>
 
+#include "core/game.h"
 #include "core/interp.h"
-#include "tests/support/fakes/game_fake.h"
+#include "core/hle.h"
 #include "tests/support/machine_fixture.h"
 
 constexpr uint64_t FRAME = 454 * 313;
+
+// One hack with a per-frame count and a hook at 0x4000 that does 20 cycles
+// of work and parks the CPU.
+static int frames_seen;
+static int hooks_run;
+static CodeAnchor hook_guard = {0x4000, 2, 0};
+
+static int park_cpu(Machine& m, uint32_t)
+{
+    hooks_run++;
+    m.cycles += 20;
+    m.cpu.stopped = 1;
+    return 1;
+}
+
+static void count_frame(Machine&, uint32_t)
+{
+    frames_seen++;
+}
+
+static const GameHook run_hooks[] = {{0x4000, &hook_guard, park_cpu}};
+static const GameHack run_hack = {{"park", "Park", "", 0, 0, nullptr}, run_hooks, 1, count_frame};
+static const GameHack* const run_hacks[] = {&run_hack};
+const GameDef game_def = {"runtest", "Run Test", nullptr, 0, {-1, -1, -1, -1}, nullptr, 1, 0,
+                          {0, 0, 0, 0}, 0, run_hacks, 1, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 struct FrameLoop : ::testing::Test {
     MachinePtr m = make_machine();
     void SetUp() override
     {
-        game_fake_hook = nullptr;
-        game_fake_frames = 0;
+        frames_seen = 0;
+        hooks_run = 0;
+        hook_guard.crc = amiga_crc32(&m->chip[0x4000], 2);
+        ASSERT_EQ(game_hack_set(*m, 0, 1), 0);
     }
-    void TearDown() override { SetUp(); }
 };
 
 TEST(Sched, BeamPositionOfACycleCount)
@@ -73,7 +100,7 @@ TEST_F(FrameLoop, StoppedCpuIdlesLineByLineForAWholeFrame)
         EXPECT_EQ(m->done, m->cycles);
     }
     EXPECT_EQ(m->frame_count, 4u);
-    EXPECT_EQ(game_fake_frames, 4);
+    EXPECT_EQ(frames_seen, 4);
 }
 
 TEST_F(FrameLoop, FrameStartedMidwayEndsJustAfterTheNextLineZero)
@@ -144,7 +171,7 @@ TEST_F(FrameLoop, TimelessDispatchesThatNeverLeaveTheRangeEndTheRun)
     EXPECT_EQ(amiga_run_frame(*m), 0); // the first frame begins with the first line
     EXPECT_NE(amiga_run_frame(*m), 0);
     EXPECT_STREQ(m->fatal_message, "system calls at PC 0xF0F40C repeat without end");
-    EXPECT_EQ(game_fake_frames, 1);
+    EXPECT_EQ(frames_seen, 1);
 }
 
 TEST_F(FrameLoop, FatalStopsTheFrameWithoutPerFrameHacks)
@@ -153,7 +180,7 @@ TEST_F(FrameLoop, FatalStopsTheFrameWithoutPerFrameHacks)
     EXPECT_NE(amiga_run_frame(*m), 0);
     EXPECT_STREQ(m->fatal_message,
                  "exec.library LVO -0 (0x000) is not implemented, called from 0x000000");
-    EXPECT_EQ(game_fake_frames, 0);
+    EXPECT_EQ(frames_seen, 0);
     uint64_t cycles = m->cycles;
     EXPECT_NE(amiga_run_frame(*m), 0);
     EXPECT_EQ(m->cycles, cycles);
@@ -162,22 +189,11 @@ TEST_F(FrameLoop, FatalStopsTheFrameWithoutPerFrameHacks)
 TEST_F(FrameLoop, HookRunsInsteadOfTheCpuAtAHookedAddress)
 {
     m->cpu.pc = 0x4000;
-    m->hook_count = 1;
-    m->hook_bits[(0x4000 / 2) / 32] |= 1u << ((0x4000 / 2) % 32);
-    static int hooks;
-    hooks = 0;
-    game_fake_hook = [](Machine& mm, uint32_t pc) {
-        hooks++;
-        EXPECT_EQ(pc, 0x4000u);
-        mm.cycles += 20;
-        mm.cpu.stopped = 1; // the rest of the frame idles
-        return 1;
-    };
     ASSERT_EQ(amiga_run_frame(*m), 0);
-    EXPECT_EQ(hooks, 1);
+    EXPECT_EQ(hooks_run, 1);
+    EXPECT_EQ(m->insns, 1u);
+    EXPECT_EQ(m->cpu.stopped, 1);
+    EXPECT_EQ(m->hack_status[0], HACK_ACTIVE);
     EXPECT_TRUE(interp_hooked(*m, 0x4000));
     EXPECT_FALSE(interp_hooked(*m, 0x4002));
-    m->hook_bits[(0xC00010 / 2 - 0x5C0000) / 32] |= 1u << ((0xC00010 / 2 - 0x5C0000) % 32);
-    EXPECT_TRUE(interp_hooked(*m, 0xC00010));
-    EXPECT_FALSE(interp_hooked(*m, 0xE00010));
 }

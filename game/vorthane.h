@@ -1,0 +1,22 @@
+// Vorthane: Beyond the Rim, the game this program runs: its disk roles,
+// their identifiers and its hacks. game_def (core/game.h) ties them together.
+#pragma once
+#include <cstdint>
+
+#include "core/game.h"
+
+// The disk roles: Disk 1, Disk 2 and the writable save disk.
+extern const GameDisk vorthane_disks[3];
+
+// Nonzero when the image is the game's Disk 1: its third track (cylinder 1,
+// head 0) has one of the CRC-32 values known for that track.
+int vorthane_identify_disk1(const uint8_t* image, uint32_t length);
+// Nonzero when the image is the game's Disk 2: its bootblock has the CRC-32
+// known for it.
+int vorthane_identify_disk2(const uint8_t* image, uint32_t length);
+
+// The hacks, and their list in menu order.
+extern const GameHack vorthane_hack_keep_pointer;
+extern const GameHack vorthane_hack_space_advance;
+extern const GameHack vorthane_hack_system_cursor;
+extern const GameHack* const vorthane_hacks[3];

@@ -1,0 +1,147 @@
+#include "tests/support/unadf.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "osk-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary directory");
+    path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+void write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<uint8_t> read_file(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + path.string());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+static std::string read_text(const std::filesystem::path& path)
+{
+    auto bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+UnadfRun unadf_run(const std::vector<std::string>& args)
+{
+    TempDir capture;
+    std::string out_path = (capture.path / "out").string();
+    std::string err_path = (capture.path / "err").string();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    std::string program = "unadf";
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (auto& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    UnadfRun run{127, "", ""};
+    pid_t pid;
+    int spawned = posix_spawnp(&pid, "unadf", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        run.err = "unadf could not be started; scripts/setup installs it";
+        return run;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    run.out = read_text(out_path);
+    run.err = read_text(err_path);
+    return run;
+}
+
+// "1991/12/11   9:52:00": the days counted from 1 January 1978 as a
+// calendar date, the hour two wide without a leading zero.
+static std::string unadf_date(const AdfDate& date)
+{
+    using namespace std::chrono;
+    year_month_day day{sys_days{year{1978} / January / 1} + days{date.days}};
+    char text[64];
+    std::snprintf(text, sizeof text, "%4d/%02u/%02u  %2u:%02u:%02u", (int)day.year(),
+                  (unsigned)day.month(), (unsigned)day.day(), date.minutes / 60, date.minutes % 60,
+                  date.ticks / 50);
+    return text;
+}
+
+std::string unadf_line(const UnadfEntry& entry)
+{
+    char size[16];
+    if (entry.dir)
+        std::snprintf(size, sizeof size, "%7s", "");
+    else
+        std::snprintf(size, sizeof size, "%7u", entry.size);
+    std::string line = std::string(size) + "  " + unadf_date(entry.date) + "  " + entry.path;
+    if (entry.dir)
+        line += "/";
+    if (!entry.comment.empty())
+        line += ", " + entry.comment;
+    return line;
+}
+
+UnadfListing unadf_list(const std::filesystem::path& image)
+{
+    UnadfListing listing;
+    listing.run = unadf_run({"-r", "-l", image.string()});
+    std::istringstream lines(listing.run.out);
+    std::string line;
+    // The device and volume lines come first, then an empty line, then one
+    // line per entry.
+    while (std::getline(lines, line)) {
+        if (line.rfind("Volume :", 0) == 0)
+            listing.volume = line;
+        else if (!line.empty() && line.rfind("Device :", 0) != 0)
+            listing.lines.push_back(line);
+    }
+    std::sort(listing.lines.begin(), listing.lines.end());
+    return listing;
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> tree_contents(
+    const std::filesystem::path& dir)
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> contents;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(dir)) {
+        std::string relative = std::filesystem::relative(item.path(), dir).generic_string();
+        if (item.is_directory())
+            contents.emplace_back(relative + "/", std::vector<uint8_t>{});
+        else
+            contents.emplace_back(relative, read_file(item.path()));
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
