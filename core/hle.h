@@ -101,7 +101,7 @@ constexpr int HLE_MAX_SOFTINTS = 16; // software interrupts queued at most
 struct DosHandleSlot {
     uint8_t used;        // 1 while the slot holds an open file
     uint8_t kind;        // 0-3 a file on DF0-DF3, 254 NIL:, 255 the console
-    uint8_t reserved[2];
+    uint8_t reserved[2]; // padding, always 0
     uint32_t header;     // the file's header block
     uint32_t size;       // its size in bytes at open time
     uint32_t pos;        // the read position in bytes
@@ -112,7 +112,7 @@ struct DosHandleSlot {
 struct DosAssignSlot {
     char name[8];        // the assign without its colon, NUL-terminated
     int8_t drive;        // drive whose volume holds the directory, 0-3
-    uint8_t reserved[3];
+    uint8_t reserved[3]; // unnamed bytes, always 0
     uint32_t block;      // the directory's header block
 };
 
@@ -140,7 +140,7 @@ struct AudioDeviceChannel {
     uint8_t preloaded;   // the next write is already in Paula's registers
     uint8_t finishing;   // the playing write ends with its current cycle
     int8_t precedence;   // ln_Pri of the allocating request
-    uint8_t reserved;
+    uint8_t reserved;    // padding, always 0
     uint16_t key;        // the allocation key
     uint32_t cycle_count; // channel interrupts since the playing write started
 };
@@ -157,7 +157,7 @@ struct HleState {
     uint32_t soft_queue[HLE_MAX_SOFTINTS]; // caused software interrupts, oldest first
     int32_t soft_count;                // entries in soft_queue
     uint8_t td_motor;                  // trackdisk motor state
-    uint8_t reserved0[3];
+    uint8_t reserved0[3];              // padding, always 0
     uint32_t calls[8][256];            // calls per library page 0-7 and vector slot; survive resets
     uint32_t stub_bases[7];            // bases of the stub libraries on pages 8-14
     int32_t stub_count;                // stub libraries made
@@ -167,11 +167,11 @@ struct HleState {
     int32_t input_queued;              // events in slots 0 to input_queued - 1
     int32_t input_handed;              // of them, given to the running handler chain
     uint16_t input_qualifier;          // IEQUALIFIER bits of the qualifier keys
-    uint8_t input_last_x;              // mouse counters seen last
-    uint8_t input_last_y;
-    uint8_t input_last_left;           // buttons seen last
-    uint8_t input_last_right;
-    uint8_t reserved1[2];
+    uint8_t input_last_x;              // horizontal mouse counter seen last
+    uint8_t input_last_y;              // vertical mouse counter seen last
+    uint8_t input_last_left;           // left button seen last
+    uint8_t input_last_right;          // right button seen last
+    uint8_t reserved1[2];              // padding, always 0
 
     // intuition.library
     uint32_t ticks_message;            // outstanding INTUITICKS IntuiMessage, or 0
@@ -207,7 +207,7 @@ struct HleState {
     // audio.device
     AudioDeviceChannel audio_channels[4]; // Paula channels 0-3
     uint16_t audio_key_seq;            // the last allocation key handed out
-    uint8_t reserved2[2];
+    uint8_t reserved2[2];              // padding, always 0
 };
 
 // Dispatcher: called by the frame loop whenever the PC lies in the reserved

@@ -87,11 +87,36 @@ static T section_value(const uint8_t* bytes)
     return value;
 }
 
+static bool count_fits(int32_t count, int32_t most)
+{
+    return count >= 0 && count <= most;
+}
+
+static bool hle_fits(const HleState& h)
+{
+    if (!count_fits(h.frame_depth, HLE_MAX_FRAMES) || !count_fits(h.soft_count, HLE_MAX_SOFTINTS) ||
+        !count_fits(h.stub_count, 7))
+        return false;
+    if (!count_fits(h.input_queued, 16) || !count_fits(h.input_handed, h.input_queued))
+        return false;
+    if (!count_fits(h.assign_count, 8) || !count_fits(h.volume_count, 8))
+        return false;
+    if (h.script_drive < -1 || h.script_drive > 3)
+        return false;
+    for (const DosHandleSlot& slot : h.handles)
+        if (slot.used && slot.kind > 3 && slot.kind < 254)
+            return false;
+    for (int32_t i = 0; i < h.assign_count; i++)
+        if (h.assigns[i].drive < 0 || h.assigns[i].drive > 3)
+            return false;
+    return true;
+}
+
 // Values that the machine later uses as indices or counts must fit before
 // anything is loaded: a state file is outside input.
-static bool section_values_fit(const char* name, const uint8_t* bytes)
+static bool section_values_fit(size_t offset, const uint8_t* bytes)
 {
-    if (std::strcmp(name, "drive_role") == 0) {
+    if (offset == offsetof(Machine, drive_role)) {
         for (int drive = 0; drive < 4; drive++) {
             int8_t role = (int8_t)bytes[drive];
             if (role < -1 || (role >= 0 && (uint32_t)role >= game_def.disk_count))
@@ -99,12 +124,16 @@ static bool section_values_fit(const char* name, const uint8_t* bytes)
         }
         return true;
     }
-    if (std::strcmp(name, "key_head") == 0 || std::strcmp(name, "key_tail") == 0) {
-        int32_t index = section_value<int32_t>(bytes);
-        return index >= 0 && index < KEY_RING;
-    }
-    if (std::strcmp(name, "load_count") == 0)
+    if (offset == offsetof(Machine, key_head) || offset == offsetof(Machine, key_tail))
+        return count_fits(section_value<int32_t>(bytes), KEY_RING - 1);
+    if (offset == offsetof(Machine, load_count))
         return section_value<uint32_t>(bytes) <= LOAD_LOG_SIZE;
+    if (offset == offsetof(Machine, hle)) {
+        // The record is large; it is checked in a static copy, not on the stack.
+        static HleState loaded;
+        std::memcpy(&loaded, bytes, sizeof loaded);
+        return hle_fits(loaded);
+    }
     return true;
 }
 
@@ -134,7 +163,7 @@ const char* state_load(Machine& m, const uint8_t* buffer, uint32_t length)
         if (length - at < f.length)
             return "truncated or oversized";
         sections[i] = buffer + at;
-        if (!section_values_fit(f.name, sections[i]))
+        if (!section_values_fit(f.offset, sections[i]))
             return f.message;
         at += f.length;
     }

@@ -20,3 +20,8 @@ extern const GameHack vorthane_hack_keep_pointer;
 extern const GameHack vorthane_hack_space_advance;
 extern const GameHack vorthane_hack_system_cursor;
 extern const GameHack* const vorthane_hacks[3];
+
+// The hooks' work, for the instruction at each hooked address.
+int keep_pointer_run(Machine& m, uint32_t value);
+int space_start_run(Machine& m, uint32_t value);
+int space_stop_run(Machine& m, uint32_t value);

@@ -4,13 +4,8 @@
 // PC lands in RAM, the test does what the routine would and returns.
 #include <gtest/gtest.h>
 
-#include "core/game.h"
 #include "core/hle.h"
 #include "tests/support/machine_fixture.h"
-
-// The dispatcher reaches boot, which reads the game definition.
-const GameDef game_def = {"hledispatch", "HLE Test", nullptr, 0, {-1, -1, -1, -1}, nullptr, 1, 0,
-                          {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 namespace {
 

@@ -6,13 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "core/game.h"
 #include "core/hle.h"
 #include "tests/support/machine_fixture.h"
-
-// The dispatcher reaches boot, which reads the game definition.
-const GameDef game_def = {"hlemem", "HLE Test", nullptr, 0, {-1, -1, -1, -1}, nullptr, 1, 0,
-                          {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 namespace {
 

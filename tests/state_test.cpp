@@ -5,17 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/game.h"
 #include "core/state.h"
 #include "tests/support/machine_fixture.h"
-
-static const GameDisk state_disks[3] = {
-    {"disk1", "Disk 1", 0, nullptr},
-    {"disk2", "Disk 2", 0, nullptr},
-    {"save", "Save disk", 1, nullptr},
-};
-const GameDef game_def = {"statetest", "State Test", state_disks, 3, {0, 2, -1, -1}, nullptr, 2,
-                          1, {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 struct States : ::testing::Test {
     MachinePtr m = make_machine();
@@ -112,6 +103,7 @@ TEST_F(States, MalformedFilesAreRefusedAndChangeNothing)
     static const int8_t bad_role = 3, low_role = -2;
     static const int32_t ring_end = 64, negative = -1;
     static const uint32_t too_many_loads = LOAD_LOG_SIZE + 1;
+    static const int32_t nine = 9, seventeen = 17;
     std::vector<Case> cases = {
         {"43 bytes", [](auto& b) { b.resize(43); }, "not an Oskavelle state"},
         {"magic", [](auto& b) { b[7] = 'X'; }, "not an Oskavelle state"},
@@ -136,6 +128,18 @@ TEST_F(States, MalformedFilesAreRefusedAndChangeNothing)
          "the key_tail section does not match this build"},
         {"load count", poke_section("load_count", 0, &too_many_loads, 4),
          "the load_count section does not match this build"},
+        {"continuation depth", poke_section("hle", offsetof(HleState, frame_depth), &nine, 4),
+         "the hle section does not match this build"},
+        {"software interrupts", poke_section("hle", offsetof(HleState, soft_count), &negative, 4),
+         "the hle section does not match this build"},
+        {"stub libraries", poke_section("hle", offsetof(HleState, stub_count), &nine, 4),
+         "the hle section does not match this build"},
+        {"input events", poke_section("hle", offsetof(HleState, input_queued), &seventeen, 4),
+         "the hle section does not match this build"},
+        {"assigns", poke_section("hle", offsetof(HleState, assign_count), &nine, 4),
+         "the hle section does not match this build"},
+        {"volumes", poke_section("hle", offsetof(HleState, volume_count), &nine, 4),
+         "the hle section does not match this build"},
     };
     auto before = make_machine();
     m->chip[0] = 0xAA; // differs from the saved state
