@@ -10,15 +10,10 @@
 #include "asm/exec_semaphore.h"
 #include "asm/exec_sendio.h"
 #include "asm/exec_wait.h"
-#include "core/game.h"
 #include "core/hle.h"
 #include "core/interp.h"
+#include "core/m68k/m68k.h"
 #include "tests/support/machine_fixture.h"
-
-// One disk in one drive, for the trackdisk program.
-static const GameDisk exec_disks[1] = {{"disk1", "Disk 1", 0, nullptr}};
-const GameDef game_def = {"hleexec", "HLE Test", exec_disks, 1, {0, -1, -1, -1}, nullptr, 1, 0,
-                          {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 namespace {
 
@@ -34,23 +29,18 @@ struct ExecProgram : ::testing::Test {
 
     void SetUp() override
     {
-        hle_build(m);
+        // The stand-in core linked until the interpreter lands executes
+        // nothing and has no cycle tables.
+        if (m68ki_exception_cycle_table[24 + 3] == 0)
+            GTEST_SKIP() << "the 68000 interpreter is not linked yet";
         interp_init(m);
-        // These programs need a 68000 that executes: the stand-in core
-        // linked before the interpreter lands runs nothing.
-        poke16(m, BASE, 0x7001); // MOVEQ #1,D0
-        m.cpu.pc = BASE;
-        m.cpu.sr = 0x2700;
-        interp_run(m, 1, ~0ull);
-        if (m.cpu.d[0] != 1)
-            GTEST_SKIP() << "needs the 68000 interpreter";
+        hle_build(m);
     }
 
     // Starts a program as a bootblock is started: user mode, the boot
     // stacks, A6 = ExecBase, the interrupts of boot enabled.
     void start(const unsigned char* code, size_t size)
     {
-        m.cpu = CpuState{};
         poke_bytes(m, BASE, code, size);
         m.cpu.pc = BASE;
         m.cpu.a[6] = HLE_EXEC_BASE;

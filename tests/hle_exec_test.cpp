@@ -7,15 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/game.h"
 #include "core/hle.h"
 #include "core/m68k/m68k.h"
 #include "tests/support/machine_fixture.h"
-
-// One disk in one drive, for trackdisk requests.
-static const GameDisk exec_disks[1] = {{"disk1", "Disk 1", 0, nullptr}};
-const GameDef game_def = {"hleexec", "HLE Test", exec_disks, 1, {0, -1, -1, -1}, nullptr, 1, 0,
-                          {0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0};
 
 namespace {
 
