@@ -65,8 +65,10 @@ struct ExecProgram : ::testing::Test {
 TEST_F(ExecProgram, WaitReturnsAtOnceOrIdlesUntilAServerSignals)
 {
     start(asm_exec_wait, asm_exec_wait_size);
-    EXPECT_EQ(amiga_run_frame(m), 0);
-    EXPECT_EQ(m.cpu.pc, (uint32_t)HLE_WAIT) << "idling in the second Wait";
+    for (int frame = 0; frame < 2; frame++) // the first ends as line 0 begins
+        EXPECT_EQ(amiga_run_frame(m), 0);
+    EXPECT_EQ(peek32(m, HLE_BOOT_TASK + 22), 0x80000000u) << "waiting: tc_SigWait";
+    EXPECT_LT(result(20), 3u);
     EXPECT_EQ(result(0), 0u);
     run();
     EXPECT_EQ(result(0), DONE);

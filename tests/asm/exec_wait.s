@@ -2,7 +2,7 @@
 | in Wait until a vertical-blank server signals it on its third call.
 | Results at base + 0x800: +0 0x600D when done, +4 the signal AllocSignal(-1)
 | gave, +8 the first Wait's result, +12 the second's, +16 the server calls
-| seen when the second Wait returned.
+| seen when the second Wait returned, +20 the server calls so far.
 | base 0x30000
     movea.l 4.w,%a6
     moveq   #-1,%d0
@@ -52,7 +52,6 @@ server:                         | Interrupt
     .long   0                   | ln_Name
     .long   calls               | is_Data
     .long   server_code         | is_Code
-calls:  .long 0
 mask:   .long 0
 task:   .long 0
 
@@ -62,3 +61,4 @@ signal: .long 0
 first:  .long 0
 second: .long 0
 woken:  .long 0
+calls:  .long 0
