@@ -32,3 +32,5 @@ void cia_write(Machine& m, CiaState& cia, int reg, uint8_t value);
 void cia_run(Machine& m, uint64_t cycles);
 void cia_tod_tick(Machine& m, CiaState& cia);
 void cia_frame(Machine& m);
+// CIA-B's FLAG input: the disk index pulse.
+void cia_flag(Machine& m);

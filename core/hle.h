@@ -299,9 +299,6 @@ int32_t hle_audio_open(Machine& m, uint32_t request);
 void hle_audio_abort(Machine& m, uint32_t request);
 // input.device starts producing events, from the ports' current state.
 void hle_input_activate(Machine& m);
-// PutMsg to one of dos's handler ports: 1 when the packet was answered, 0
-// when the port is not a handler port.
-int hle_dos_packet(Machine& m, uint32_t port, uint32_t message);
 
 // The system image, built in cleared RAM at every boot.
 void hle_build(Machine& m);

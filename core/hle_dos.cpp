@@ -1,26 +1,76 @@
 // dos.library (page 5 of the reserved range): its base and resident tag in
-// the system image. No vector is answered and DOS does not boot yet.
+// the system image, the vector switch, and the current Process that every
+// vector reports its errors to. DOS does not boot yet.
 #include "core/amiga.h"
 #include "core/hle.h"
 #include "core/hle_build.h"
+#include "core/hle_dos.h"
 
 constexpr uint32_t DOS_NAME = 0xC02CC0;
 constexpr uint32_t ROOT_NODE = 0xC03860;
-constexpr uint32_t DOS_INFO = 0xC03880;
+constexpr uint8_t NT_PROCESS = 13;
 
-int hle_dos_call(Machine&, uint32_t)
+// Vectors by their offset; every other offset is not provided.
+int dos_call(Machine& m, uint32_t offset)
 {
-    return -1;
+    switch (offset) {
+    case 84: // Lock
+        dos_vec_lock(m);
+        return 0;
+    case 90: // UnLock
+        dos_vec_unlock(m);
+        return 0;
+    case 96: // DupLock
+        dos_vec_dup_lock(m);
+        return 0;
+    case 102: // Examine
+        dos_vec_examine(m);
+        return 0;
+    case 126: // CurrentDir
+        dos_vec_current_dir(m);
+        return 0;
+    case 174: // DeviceProc
+        dos_vec_device_proc(m);
+        return 0;
+    default:
+        return -1;
+    }
 }
 
-// The handler ports are made by the DOS boot; before it no port is one.
-int hle_dos_packet(Machine&, uint32_t, uint32_t)
+// dos.library returns its result in D1 as well as D0.
+int hle_dos_call(Machine& m, uint32_t offset)
 {
-    return 0;
+    int result = dos_call(m, offset);
+    if (result == 0)
+        m.cpu.d[1] = m.cpu.d[0];
+    return result;
 }
 
-// Volumes follow the drives once DOS has booted, which it does not do yet.
-void hle_dos_mount(Machine&) {}
+// Before the DOS boot ThisTask is the boot task, a plain Task: the Process
+// fields past its end belong to other records.
+uint32_t dos_process(Machine& m)
+{
+    uint32_t task = hle_r32(m, EXEC_THIS_TASK);
+    return task && hle_r8(m, task + 8) == NT_PROCESS ? task : 0;
+}
+
+void dos_set_ioerr(Machine& m, int32_t code)
+{
+    if (uint32_t process = dos_process(m))
+        hle_w32(m, process + PR_RESULT2, (uint32_t)code);
+}
+
+bool dos_read_name(Machine& m, uint32_t address, char out[DOS_NAME_BUFFER])
+{
+    for (uint32_t i = 0; i < DOS_NAME_BUFFER - 1; i++) {
+        out[i] = (char)hle_r8(m, address + i);
+        if (!out[i])
+            return true;
+    }
+    out[DOS_NAME_BUFFER - 1] = 0;
+    amiga_fatal(m, "dos: a name longer than %u characters", DOS_NAME_BUFFER - 1);
+    return false;
+}
 
 void hle_dos_boot(Machine& m)
 {

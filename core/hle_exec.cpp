@@ -7,6 +7,7 @@
 
 #include "core/amiga.h"
 #include "core/hle.h"
+#include "core/hle_dos.h"
 #include "core/m68k/m68k.h"
 
 constexpr uint32_t INTENA = 0xDFF09A;

@@ -9,7 +9,6 @@
 #include "asm/hle_nested.h"
 #include "core/hle.h"
 #include "core/interp.h"
-#include "core/m68k/m68k.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -18,12 +17,6 @@ struct Programs : ::testing::Test {
     MachinePtr m = make_machine();
 
     // The system image, and a user-mode program at 0x1000.
-    void SetUp() override
-    {
-        if (m68ki_exception_cycle_table[24 + 3] == 0)
-            GTEST_SKIP() << "the 68000 interpreter is not linked yet";
-    }
-
     void load(const unsigned char* code, size_t size)
     {
         interp_init(*m);

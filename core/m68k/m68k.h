@@ -48,8 +48,9 @@ void m68k_set_stopped(unsigned state);
 unsigned m68k_current_opcode();
 
 // Base cycles by opcode: the fixed cost of each instruction form including
-// its effective-address time, without data-dependent parts.
-extern const uint8_t m68ki_cycles[0x10000];
+// its effective-address time, without data-dependent parts. Filled by
+// m68k_init.
+extern uint8_t m68ki_cycles[0x10000];
 // Cycles of exception processing by vector number (24-31: 44).
 extern const uint8_t m68ki_exception_cycle_table[256];
 

@@ -38,7 +38,7 @@ struct FrameLoop : ::testing::Test {
     MachinePtr m = make_machine();
     void SetUp() override
     {
-        interp_init(*m); // the core's memory callbacks serve this machine
+        interp_init(*m);
         frames_seen = 0;
         hooks_run = 0;
         hook_guard.crc = amiga_crc32(&m->chip[0x4000], 2);
@@ -125,12 +125,12 @@ TEST_F(FrameLoop, StoppedCpuTakesAPendingInterruptAtOnce)
     m->paula.intena = 0xC008;  // PORTS, level 2
     m->paula.intreq = 0x0008;
     poke32(*m, 0x68, 0x3000);
+    poke32(*m, 0x3000, 0x4E722700); // the handler: STOP #$2700
     ASSERT_EQ(amiga_run_frame(*m), 0);
-    EXPECT_EQ(m->cpu.stopped, 0);
     EXPECT_EQ(peek16(*m, 0x8000 - 6), 0x2004);     // old SR with Z
     EXPECT_EQ(peek32(*m, 0x8000 - 4), 0x1234u);    // the stopped PC
-    EXPECT_EQ(m->cpu.sr, 0x2200);                  // mask 2
-    EXPECT_EQ(m->cpu.pc, 0x3000u);
+    EXPECT_EQ(m->cpu.sr, 0x2700);                  // the handler's STOP
+    EXPECT_EQ(m->cpu.pc, 0x3004u);
 }
 
 TEST_F(FrameLoop, InterruptIsTakenAtOnceWhileThePcIsInTheReservedRange)
@@ -151,7 +151,8 @@ TEST_F(FrameLoop, InterruptIsTakenAtOnceWhileThePcIsInTheReservedRange)
     EXPECT_EQ(m->cpu.a[7], 0x9000u - 6);
     EXPECT_EQ(peek32(*m, 0x9000 - 4), (uint32_t)HLE_WAIT_TOF);
     EXPECT_EQ(peek16(*m, 0x9000 - 6), 0x0000);
-    EXPECT_LE((m->cpu.pc & 0xFFFFFF) - 0x2000, 4u); // in the handler, at or past its STOP
+    EXPECT_EQ(m->cpu.pc & 0xFFFFFF, 0x2004u); // parked by the handler's STOP
+    EXPECT_EQ(m->cpu.stopped, 1);
 }
 
 TEST_F(FrameLoop, TimelessDispatchesThatNeverLeaveTheRangeEndTheRun)

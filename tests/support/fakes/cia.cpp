@@ -21,3 +21,11 @@ void cia_write(Machine&, CiaState& cia, int reg, uint8_t value)
 void cia_run(Machine&, uint64_t) {}
 void cia_tod_tick(Machine&, CiaState&) {}
 void cia_frame(Machine&) {}
+
+// FLAG sets ICR bit 4 of CIA-B and requests EXTER when that bit is enabled.
+void cia_flag(Machine& m)
+{
+    m.cia_b.icr |= 0x10;
+    if (m.cia_b.icr & m.cia_b.icr_mask & 0x1F)
+        custom_set_intreq(m, 0x2000);
+}

@@ -1,4 +1,0 @@
-// Stand-in for the disk controller.
-#include "core/amiga.h"
-
-void disk_line(Machine&) {}
