@@ -12,7 +12,6 @@
 #include "asm/exec_wait.h"
 #include "core/hle.h"
 #include "core/interp.h"
-#include "core/m68k/m68k.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -29,10 +28,6 @@ struct ExecProgram : ::testing::Test {
 
     void SetUp() override
     {
-        // The stand-in core linked until the interpreter lands executes
-        // nothing and has no cycle tables.
-        if (m68ki_exception_cycle_table[24 + 3] == 0)
-            GTEST_SKIP() << "the 68000 interpreter is not linked yet";
         interp_init(m);
         hle_build(m);
     }
@@ -48,16 +43,15 @@ struct ExecProgram : ::testing::Test {
         m.cpu.other_sp = SUPER_STACK;
         m.paula.intena = 0x602C;
     }
-    // Runs frames until the program is done; returns the frames it took.
-    int run(int limit = 10)
+    // Runs frames until the program is done.
+    void run(int limit = 10)
     {
-        for (int frames = 1; frames <= limit; frames++) {
+        for (int frames = 0; frames < limit; frames++) {
             EXPECT_EQ(amiga_run_frame(m), 0) << m.fatal_message;
             if (m.fatal || result(0) == DONE)
-                return frames;
+                return;
         }
         ADD_FAILURE() << "the program did not finish; PC 0x" << std::hex << m.cpu.pc;
-        return limit;
     }
     uint32_t result(uint32_t offset) const { return peek32(m, RESULTS + offset); }
 };
