@@ -381,8 +381,8 @@ static void add_semaphore(Machine& m)
     hle_enqueue(m, EXEC_SEMAPHORELIST, m.cpu.a[1]);
 }
 
-// Byte by byte and forwards, so an overlapping copy upwards repeats its
-// first bytes as on the real routine's byte path.
+// Byte by byte and forwards: a copy onto an overlapping higher address
+// repeats the first bytes through the block.
 static void copy_mem(Machine& m)
 {
     uint32_t from = m.cpu.a[0];
