@@ -271,6 +271,35 @@ void hle_mem_set(Machine& m, uint32_t header, const HleChunk* chunks, int count)
 // exec's memory vectors; -1 for any other offset.
 int hle_exec_mem_call(Machine& m, uint32_t offset);
 
+// exec: waits, ports and I/O. IORequest bit IOF_QUICK of io_Flags.
+constexpr uint8_t IOF_QUICK = 1;
+// exec's wait and I/O vectors; -1 for any other offset.
+int hle_exec_io_call(Machine& m, uint32_t offset);
+// Waits for signals of mask, for a message on port or for a request to come
+// back: 0 when the wait is already over, 1 when PC was moved to HLE_WAIT.
+int hle_wait(Machine& m, uint32_t mask, uint32_t port, uint32_t request);
+// WaitIO: returns like hle_wait.
+int hle_wait_io(Machine& m, uint32_t request);
+// Hands a request to its device: 1 finished (and replied unless IOF_QUICK),
+// 0 kept by the device, -1 no such device (the run has ended).
+int hle_begin_io(Machine& m, uint32_t request);
+// A message back to its sender: onto mn_ReplyPort, or freed when it has none.
+void hle_reply_msg(Machine& m, uint32_t message);
+// AllocSignal: the bit number (any free one for a negative number), or -1.
+int32_t hle_exec_alloc_signal(Machine& m, int32_t number);
+void hle_exec_free_signal(Machine& m, uint32_t number);
+
+// Device entry points that exec's I/O reaches besides trackdisk's. An input
+// request is always finished in the call; an audio request is finished (1)
+// or kept by the device (0).
+void hle_input_io(Machine& m, uint32_t request);
+int hle_audio_io(Machine& m, uint32_t request);
+// OpenDevice of audio.device: the io_Error it leaves.
+int32_t hle_audio_open(Machine& m, uint32_t request);
+void hle_audio_abort(Machine& m, uint32_t request);
+// input.device starts producing events, from the ports' current state.
+void hle_input_activate(Machine& m);
+
 // The system image, built in cleared RAM at every boot.
 void hle_build(Machine& m);
 

@@ -1,6 +1,6 @@
 // input.device (page 3 of the reserved range) and its event queue. No vector
-// is answered and no event is produced yet; the queue is handed to the
-// handler chain at the end of an interrupt.
+// is answered, no request is carried out and no event is produced yet; the
+// queue is handed to the handler chain at the end of an interrupt.
 #include "core/amiga.h"
 #include "core/hle.h"
 
@@ -10,6 +10,23 @@ constexpr uint32_t EVENT_SIZE = 22; // InputEvent: ie_NextEvent +0 links the que
 int hle_in_call(Machine&, uint32_t)
 {
     return -1;
+}
+
+void hle_input_io(Machine& m, uint32_t request)
+{
+    amiga_fatal(m, "input.device I/O is not implemented (request 0x%06X)", request & 0xFFFFFF);
+}
+
+// The counters start from the ports as they are, so the first frame
+// reports no motion and no button change.
+void hle_input_activate(Machine& m)
+{
+    HleState& h = m.hle;
+    h.input_active = 1;
+    h.input_last_x = (uint8_t)m.paula.ports.mouse_x;
+    h.input_last_y = (uint8_t)m.paula.ports.mouse_y;
+    h.input_last_left = m.paula.ports.left;
+    h.input_last_right = m.paula.ports.right;
 }
 
 void hle_input_vblank(Machine&) {}
