@@ -43,7 +43,7 @@ static void set_hook_bit(Machine& m, uint32_t pc)
     m.hook_bits[bit / 32] |= 1u << (bit % 32);
 }
 
-static uint32_t choice_count(const GameSetting& setting)
+uint32_t game_setting_choices(const GameSetting& setting)
 {
     uint32_t count = 0;
     if (setting.choices)
@@ -57,7 +57,7 @@ int game_hack_set(Machine& m, uint32_t index, uint32_t value)
     if (index >= hack_count())
         return -1;
     const GameSetting& setting = game_def.hacks[index]->setting;
-    uint32_t limit = setting.has_choices ? choice_count(setting) : 2;
+    uint32_t limit = setting.has_choices ? game_setting_choices(setting) : 2;
     if (value >= limit)
         return -1;
     m.hack_values[index] = value;

@@ -98,6 +98,8 @@ struct GameDef {
 // The game linked into this program.
 extern const GameDef game_def;
 
+// Number of choices of a setting with choices (its list ends with none).
+uint32_t game_setting_choices(const GameSetting& setting);
 // Sets hack index to value and rebuilds the hook bitmap; -1 for an invalid
 // index or value, which changes nothing.
 int game_hack_set(Machine& m, uint32_t index, uint32_t value);

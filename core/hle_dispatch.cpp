@@ -4,6 +4,7 @@
 #include "core/amiga.h"
 #include "core/cia.h"
 #include "core/hle.h"
+#include "core/interp.h"
 
 const uint16_t hle_level_bits[8] = {
     0x0000, // level 0: nothing
@@ -55,12 +56,7 @@ static void return_from_exception(Machine& m)
     cpu.pc = hle_r32(m, cpu.a[7] + 2);
     cpu.a[7] += 6;
     bool was_super = cpu.sr & 0x2000;
-    cpu.sr = sr & 0xA700;
-    cpu.x = sr >> 4 & 1;
-    cpu.n = sr >> 3 & 1;
-    cpu.z = sr >> 2 & 1;
-    cpu.v = sr >> 1 & 1;
-    cpu.c = sr & 1;
+    interp_set_sr(cpu, sr);
     if (was_super != (bool)(sr & 0x2000)) {
         uint32_t sp = cpu.a[7];
         cpu.a[7] = cpu.other_sp;

@@ -8,6 +8,7 @@
 #include "core/amiga.h"
 #include "core/hle.h"
 #include "core/hle_dos.h"
+#include "core/interp.h"
 #include "core/m68k/m68k.h"
 
 constexpr uint32_t INTENA = 0xDFF09A;
@@ -56,11 +57,6 @@ static uint32_t pop_return(Machine& m)
     return pc;
 }
 
-static uint16_t full_sr(const CpuState& cpu)
-{
-    return (uint16_t)(cpu.sr | cpu.x << 4 | cpu.n << 3 | cpu.z << 2 | cpu.v << 1 | cpu.c);
-}
-
 // Swaps the active and the inactive stack pointer, as the 68000 does when
 // the supervisor bit changes.
 static void swap_stacks(CpuState& cpu)
@@ -76,7 +72,7 @@ static int supervisor(Machine& m)
 {
     CpuState& cpu = m.cpu;
     uint32_t pc = pop_return(m);
-    uint16_t sr = full_sr(cpu);
+    uint16_t sr = interp_sr(cpu);
     if (!(cpu.sr & SR_S))
         swap_stacks(cpu);
     cpu.a[7] -= 4;

@@ -57,9 +57,24 @@ uint64_t amiga_now(Machine& m)
     return m.cycles + m68ki_cycles[m68k_current_opcode() & 0xFFFF];
 }
 
+uint16_t interp_sr(const CpuState& cpu)
+{
+    return (uint16_t)(cpu.sr | cpu.x << 4 | cpu.n << 3 | cpu.z << 2 | cpu.v << 1 | cpu.c);
+}
+
+void interp_set_sr(CpuState& cpu, uint16_t sr)
+{
+    cpu.sr = sr & 0xA700;
+    cpu.x = sr >> 4 & 1;
+    cpu.n = sr >> 3 & 1;
+    cpu.z = sr >> 2 & 1;
+    cpu.v = sr >> 1 & 1;
+    cpu.c = sr & 1;
+}
+
 static void load_core(const CpuState& cpu)
 {
-    unsigned sr = cpu.sr | cpu.x << 4 | cpu.n << 3 | cpu.z << 2 | cpu.v << 1 | cpu.c;
+    unsigned sr = interp_sr(cpu);
     m68k_set_reg(M68K_REG_SR, sr);
     bool super = sr & 0x2000;
     m68k_set_reg(M68K_REG_USP, super ? cpu.other_sp : cpu.a[7]);
@@ -75,12 +90,7 @@ static void load_core(const CpuState& cpu)
 static void store_core(CpuState& cpu)
 {
     unsigned sr = m68k_get_reg(M68K_REG_SR);
-    cpu.sr = (uint16_t)(sr & 0xA700);
-    cpu.x = sr >> 4 & 1;
-    cpu.n = sr >> 3 & 1;
-    cpu.z = sr >> 2 & 1;
-    cpu.v = sr >> 1 & 1;
-    cpu.c = sr & 1;
+    interp_set_sr(cpu, (uint16_t)sr);
     for (int i = 0; i < 8; i++)
         cpu.d[i] = m68k_get_reg(M68K_REG_D0 + i);
     for (int i = 0; i < 7; i++)

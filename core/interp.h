@@ -2,7 +2,14 @@
 #pragma once
 #include <cstdint>
 
-struct Machine;
+#include "core/amiga.h"
+
+// The full status register of a register file: the trace, supervisor and
+// mask bits of sr with the five flags.
+uint16_t interp_sr(const CpuState& cpu);
+// Sets sr's trace, supervisor and mask bits and the flags from a full
+// status register.
+void interp_set_sr(CpuState& cpu, uint16_t sr);
 
 // Binds the core's memory callbacks to the machine and resets the core.
 void interp_init(Machine& m);

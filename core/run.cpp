@@ -18,28 +18,13 @@ static bool in_reserved(uint32_t pc)
     return pc - HLE_BASE < HLE_SIZE;
 }
 
-static uint16_t full_sr(const CpuState& cpu)
-{
-    return (uint16_t)(cpu.sr | cpu.x << 4 | cpu.n << 3 | cpu.z << 2 | cpu.v << 1 | cpu.c);
-}
-
-static void set_full_sr(CpuState& cpu, uint16_t sr)
-{
-    cpu.sr = sr & 0xA700;
-    cpu.x = sr >> 4 & 1;
-    cpu.n = sr >> 3 & 1;
-    cpu.z = sr >> 2 & 1;
-    cpu.v = sr >> 1 & 1;
-    cpu.c = sr & 1;
-}
-
 // Enters the autovectored interrupt of the level with the 68000's six-byte
 // frame on the supervisor stack.
 static void enter_interrupt(Machine& m, int level)
 {
     CpuState& cpu = m.cpu;
-    uint16_t old = full_sr(cpu);
-    set_full_sr(cpu, (uint16_t)(((old & 0x78FF) | level << 8) | 0x2000));
+    uint16_t old = interp_sr(cpu);
+    interp_set_sr(cpu, (uint16_t)(((old & 0x78FF) | level << 8) | 0x2000));
     if (!(old & 0x2000)) {
         uint32_t user_sp = cpu.a[7];
         cpu.a[7] = cpu.other_sp;

@@ -173,15 +173,6 @@ int sdl_settings_save()
     return 0;
 }
 
-static uint32_t choice_count(const GameSetting& setting)
-{
-    uint32_t count = 0;
-    if (setting.choices)
-        while (setting.choices[count])
-            count++;
-    return count;
-}
-
 // The value of one setting as the table gives it under key; a text that is
 // no value of the setting leaves the default and stays in the table.
 static uint32_t setting_read(const GameSetting& setting, const char* key)
@@ -190,7 +181,7 @@ static uint32_t setting_read(const GameSetting& setting, const char* key)
     if (!text)
         return setting.default_value;
     if (setting.has_choices) {
-        for (uint32_t i = 0; i < choice_count(setting); i++)
+        for (uint32_t i = 0; i < game_setting_choices(setting); i++)
             if (std::strcmp(setting.choices[i], text) == 0)
                 return i;
     } else if (std::strcmp(text, "0") == 0 || std::strcmp(text, "1") == 0) {
@@ -258,7 +249,7 @@ void sdl_settings_choose(Machine& m, int is_hack, int no, int value)
         return;
     const char* text;
     if (setting.has_choices) {
-        if ((uint32_t)value >= choice_count(setting))
+        if ((uint32_t)value >= game_setting_choices(setting))
             return;
         text = setting.choices[value];
     } else {
