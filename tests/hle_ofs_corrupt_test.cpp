@@ -18,13 +18,7 @@ protected:
     uint8_t* image() { return sample.disk.image.data(); }
     uint32_t payload() const { return adf_payload(GetParam()); }
 
-    const AdfSampleEntry& find(const std::string& path) const
-    {
-        for (const auto& e : sample.entries)
-            if (e.path == path)
-                return e;
-        throw std::invalid_argument("no sample entry " + path);
-    }
+    const AdfSampleEntry& find(const std::string& path) const { return adf_sample_find(sample, path); }
 
     uint32_t read_length(const AdfSampleEntry& file, uint32_t size)
     {

@@ -16,13 +16,7 @@ protected:
     uint8_t* image() { return sample.disk.image.data(); }
     uint32_t payload() const { return adf_payload(GetParam()); }
 
-    const AdfSampleEntry& find(const std::string& path) const
-    {
-        for (const auto& e : sample.entries)
-            if (e.path == path)
-                return e;
-        throw std::invalid_argument("no sample entry " + path);
-    }
+    const AdfSampleEntry& find(const std::string& path) const { return adf_sample_find(sample, path); }
 
     std::vector<uint8_t> read_all(uint32_t header, uint32_t size)
     {

@@ -1,6 +1,7 @@
 #include "tests/support/adf_sample.h"
 
 #include <map>
+#include <stdexcept>
 
 uint32_t adf_payload(AdfFs fs)
 {
@@ -103,4 +104,12 @@ AdfSample adf_sample(AdfFs fs)
     w.dir(sub, "Empty");
     adf_finish(sample.disk);
     return sample;
+}
+
+const AdfSampleEntry& adf_sample_find(const AdfSample& sample, const std::string& path)
+{
+    for (const auto& e : sample.entries)
+        if (e.path == path)
+            return e;
+    throw std::invalid_argument("no sample entry " + path);
 }

@@ -27,6 +27,8 @@ struct AdfSample {
 };
 
 AdfSample adf_sample(AdfFs fs);
+// The entry of the sample at path; throws when there is none.
+const AdfSampleEntry& adf_sample_find(const AdfSample& sample, const std::string& path);
 
 // The data bytes of one data block of fs.
 uint32_t adf_payload(AdfFs fs);
