@@ -1,4 +1,4 @@
-// Helpers shared by the parts of the system image that each library builds.
+// Helpers shared by the pieces of the system image that each library builds.
 #pragma once
 #include <cstdint>
 

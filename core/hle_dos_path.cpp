@@ -210,7 +210,7 @@ static int not_found(Machine& m)
     return -1;
 }
 
-// The drive and directory that the part before the colon names: 0, or -1
+// The drive and directory named before the colon: 0, or -1
 // when the run has ended or IoErr is set.
 static int resolve_device(Machine& m, std::string_view device, uint32_t current,
                           uint32_t& drive, uint32_t& block)

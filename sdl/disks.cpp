@@ -45,7 +45,7 @@ static void remember_key(char* key, size_t size, uint32_t role)
     std::snprintf(key, size, "disk.%s", game_def.disk_table[role].id);
 }
 
-// The part of a path after its last separator.
+// What follows the last separator of a path.
 static const char* display_name(const char* path)
 {
     const char* name = path;

@@ -5,7 +5,7 @@
 
 namespace {
 
-// The part of one line still to be read.
+// What is left of one line to be read.
 struct Cursor {
     const std::string& text; // the line, without its line end
     size_t pos;              // next character

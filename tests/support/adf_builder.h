@@ -29,7 +29,7 @@ struct AdfVolume {
     AdfDate created;     // creation of the file system (offset 484)
 };
 
-// The parts of a directory entry besides its name and contents.
+// What a directory entry holds besides its name and contents.
 struct AdfEntry {
     AdfDate date{5000, 600, 150}; // the entry's date
     std::string comment;          // file note, at most 79 characters
