@@ -13,6 +13,7 @@
 #include "sdl/asset.h"
 #include "sdl/dumps.h"
 #include "tests/support/crc_forge.h"
+#include "tests/support/files.h"
 #include "tests/support/game_def_check.h"
 
 TEST(GameDef, HoldsTheInvariantsTheHostAndMachineTest)
@@ -166,16 +167,8 @@ TEST(GameDumps, RowsNameRolesOfTheGameAndNoCrcTwice)
 
 static std::string read_source_file(const std::string& path)
 {
-    std::string bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.append(buf, n);
-    std::fclose(f);
-    return bytes;
+    std::vector<uint8_t> bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 TEST(GameMenu, HoldsTheThreeFilesWithCrLfLineEnds)

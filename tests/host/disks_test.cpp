@@ -292,7 +292,7 @@ TEST_F(Disks, RememberStoresTheReadOnlyPathsAndSavesOnAChange)
     Bytes written = read_file(settings);
     EXPECT_EQ(std::string(written.begin(), written.end()),
               "disk.disk1=" + d1 + "\ndisk.disk2=" + d2 + "\n");
-    write_file(settings, {'x'});
+    write_file(settings, Bytes{'x'});
     sdl_disks_remember();
     EXPECT_EQ(read_file(settings), Bytes{'x'});
 }

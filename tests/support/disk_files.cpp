@@ -168,22 +168,4 @@ uint8_t* heap_copy(const Bytes& data)
     return copy;
 }
 
-void write_file(const std::string& path, const Bytes& data)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), (std::streamsize)data.size());
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
-}
-
-Bytes read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool file_exists(const std::string& path)
-{
-    return std::filesystem::exists(path);
-}
 

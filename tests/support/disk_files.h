@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
+#include "tests/support/files.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -46,8 +46,3 @@ size_t zip_data_offset(const Bytes& zip, int index);
 
 // A std::malloc copy of data, as the image expansion takes it over.
 uint8_t* heap_copy(const Bytes& data);
-
-void write_file(const std::string& path, const Bytes& data);
-Bytes read_file(const std::string& path);
-bool file_exists(const std::string& path);
-

@@ -15,22 +15,6 @@
 
 extern char** environ;
 
-void write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-    if (!file)
-        throw std::runtime_error("cannot write " + path.string());
-}
-
-std::vector<uint8_t> read_file(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("cannot read " + path.string());
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
-
 static std::string read_text(const std::filesystem::path& path)
 {
     auto bytes = read_file(path);
@@ -40,8 +24,8 @@ static std::string read_text(const std::filesystem::path& path)
 UnadfRun unadf_run(const std::vector<std::string>& args)
 {
     TempDir capture;
-    std::string out_path = (std::filesystem::path(capture.at("out"))).string();
-    std::string err_path = (std::filesystem::path(capture.at("err"))).string();
+    std::string out_path = capture.at("out");
+    std::string err_path = capture.at("err");
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

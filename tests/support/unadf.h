@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/adf_builder.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/files.h"
 
 struct UnadfRun {
     int status;      // exit status (127 when unadf could not be started)
@@ -19,10 +19,6 @@ struct UnadfRun {
 
 // Runs unadf with these arguments (no shell interprets them).
 UnadfRun unadf_run(const std::vector<std::string>& args);
-
-// Writes bytes to a file.
-void write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes);
-std::vector<uint8_t> read_file(const std::filesystem::path& path);
 
 // One entry as `unadf -r -l` lists it.
 struct UnadfEntry {
