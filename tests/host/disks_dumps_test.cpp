@@ -49,16 +49,7 @@ protected:
     {
         return sdl_disks_offer(path.c_str(), mode, report_record);
     }
-    void boot()
-    {
-        sdl_disks_attach(*m, log_record);
-        const int32_t* drives = sdl_disks_boot_drives();
-        for (int d = 0; d < 4; d++)
-            amiga_insert(*m, d, drives[d]);
-        m->booted = 1;
-        recorded_lines().clear();
-        recorded_reports().clear();
-    }
+    void boot() { host_boot(*m); }
 };
 
 TEST_F(DisksDumps, ABetterDumpReplacesAWeakerOneAndNeverTheOtherWay)

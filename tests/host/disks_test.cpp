@@ -74,17 +74,7 @@ protected:
         EXPECT_EQ(out, "");
         return result;
     }
-    // Boots as the window loop does: attach, then the boot layout in the drives.
-    void boot()
-    {
-        sdl_disks_attach(*m, log_record);
-        const int32_t* drives = sdl_disks_boot_drives();
-        for (int d = 0; d < 4; d++)
-            amiga_insert(*m, d, drives[d]);
-        m->booted = 1;
-        recorded_lines().clear();
-        recorded_reports().clear();
-    }
+    void boot() { host_boot(*m); }
 };
 
 TEST_F(Disks, InitGivesTheSaveDiskItsFileOrABlankDisk)

@@ -45,3 +45,14 @@ void host_reset()
     reports.clear();
     lines.clear();
 }
+
+void host_boot(Machine& m)
+{
+    sdl_disks_attach(m, log_record);
+    const int32_t* drives = sdl_disks_boot_drives();
+    for (int d = 0; d < 4; d++)
+        amiga_insert(m, d, drives[d]);
+    m.booted = 1;
+    recorded_lines().clear();
+    recorded_reports().clear();
+}

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct Machine;
+
 struct Report {
     int error;        // the error flag as given
     std::string text; // the text as given
@@ -21,3 +23,7 @@ std::vector<std::string>& recorded_lines();
 
 // Frees every role's buffer and clears the role table and both recorders.
 void host_reset();
+
+// Boots as the window loop does: the roles attached, then the boot layout
+// in the drives; the recorders are cleared afterwards.
+void host_boot(Machine& m);
