@@ -1,6 +1,29 @@
 // Where host operations send their results for the user.
 #pragma once
+#include <string>
+
+struct Machine;
 
 // Receives the result of a disk-image or state-file operation: error is
 // nonzero for an error, 0 for information; text has no line end.
 using ReportFn = void (*)(int error, const char* text);
+
+// Errors reported through the report sinks so far.
+extern int sdl_report_errors;
+// The fatal report has been printed.
+extern int sdl_fatal_shown;
+
+// text with every byte that a terminal could take as a control escaped as
+// \xHH: C0 controls, DEL, C1 controls written in UTF-8, and bytes that are
+// not part of well-formed UTF-8 (such as Latin-1 text from an Amiga disk).
+std::string sdl_escaped(const char* text);
+
+// The machine's log callback and the boot messages of a headless run: the
+// line on standard output, flushed.
+void sdl_log(const char* line);
+// The report sink of a headless run: information on standard output,
+// errors on standard error.
+void sdl_report_headless(int error, const char* text);
+// The machine's fatal message and its CPU registers on standard error;
+// sets sdl_fatal_shown.
+void sdl_report_fatal(const Machine& m);

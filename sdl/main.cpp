@@ -1,0 +1,211 @@
+// The program's entry: the command line, the preference folder, the script
+// file, the machine and its writable disks, then a headless run (the window
+// run is not built yet), and the exit that every run ends in: the fatal
+// report, the statistics, the call counts and the chip RAM dump.
+#include <SDL3/SDL_filesystem.h>
+#include <SDL3/SDL_init.h>
+#include <SDL3/SDL_main.h>
+#include <SDL3/SDL_stdinc.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/amiga.h"
+#include "core/game.h"
+#include "core/script.h"
+#include "sdl/boot.h"
+#include "sdl/disks.h"
+#include "sdl/options.h"
+#include "sdl/report.h"
+#include "sdl/script.h"
+
+constexpr int PREF_SIZE = 1024;         // bytes of the preference folder's path, with its NUL
+constexpr int SCRIPT_SIZE = 65536;      // bytes of the script text, with its NUL
+// Room for the preference folder and the longest name put behind it.
+constexpr int DEFAULT_PATH_SIZE = PREF_SIZE + sizeof "state.sav";
+
+// The one machine; it lives as long as the process.
+static Machine machine;
+// The preference folder, ending in a separator when not empty.
+static char sdl_pref[PREF_SIZE];
+// The script file's text, NUL-terminated.
+static char sdl_script_text[SCRIPT_SIZE];
+static Script sdl_script;
+// The disk-activity count last shown by an "ACCESS" line.
+static uint32_t seen;
+
+// The names of the first eight pages of the reserved range, for the call
+// statistics.
+static const char* const libs[8] = {"exec", "graphics", "trackdisk", "input",
+                                    "intuition", "dos", "layers", "audio"};
+
+// Settles sdl_pref from --pref or SDL's per-user folder and creates it. 0,
+// or -1 after a message on standard error.
+static int pref_settle(const char* given)
+{
+    if (given) {
+        size_t length = std::strlen(given);
+        bool separated = length && (given[length - 1] == '/' || given[length - 1] == '\\');
+        // A cut path would put the user's files somewhere else.
+        if (length + (length && !separated) >= sizeof sdl_pref) {
+            std::fprintf(stderr, "no preference directory: %s\n", "path too long");
+            return -1;
+        }
+        std::memcpy(sdl_pref, given, length + 1);
+    } else {
+        char* path = SDL_GetPrefPath("Oskavelle", game_def.id);
+        if (!path) {
+            std::fprintf(stderr, "no preference directory: %s\n", SDL_GetError());
+            return -1;
+        }
+        size_t length = std::strlen(path);
+        if (length + 1 >= sizeof sdl_pref) {
+            SDL_free(path);
+            std::fprintf(stderr, "no preference directory: %s\n", "path too long");
+            return -1;
+        }
+        std::memcpy(sdl_pref, path, length + 1);
+        SDL_free(path);
+    }
+    size_t length = std::strlen(sdl_pref);
+    if (length && sdl_pref[length - 1] != '/' && sdl_pref[length - 1] != '\\')
+        std::strcat(sdl_pref, "/");
+    // A folder that cannot be made shows up in the file operations that
+    // need it, which report it.
+    if (sdl_pref[0])
+        SDL_CreateDirectory(sdl_pref);
+    return 0;
+}
+
+// Reads the script file into sdl_script_text and gives it to the runner.
+// 0, or -1 after a message on standard error.
+static int script_read(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return -1;
+    }
+    size_t length = std::fread(sdl_script_text, 1, sizeof sdl_script_text - 1, file);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return -1;
+    }
+    sdl_script_text[length] = 0;
+    script_init(sdl_script, sdl_script_text);
+    return 0;
+}
+
+static void dump_chip(const char* path)
+{
+    FILE* file = std::fopen(path, "wb");
+    bool written = file && std::fwrite(machine.chip, 1, CHIP_SIZE, file) == CHIP_SIZE;
+    if (file && std::fclose(file) != 0)
+        written = false;
+    if (!written)
+        std::fprintf(stderr, "cannot write %s\n", path);
+}
+
+// The end of every run that has reached the machine's first frame.
+static int common_exit(const SdlOptions& options, int code)
+{
+    if (machine.fatal && !sdl_fatal_shown)
+        sdl_report_fatal(machine);
+    std::printf("frames %u, instructions %llu, cycles %llu, reads %d, loads %d\n",
+                (unsigned)machine.frame_count, (unsigned long long)machine.insns,
+                (unsigned long long)machine.cycles, (int)machine.load_reads,
+                (int)machine.load_count);
+    for (int p = 0; p < 8; p++)
+        for (int k = 0; k < 256; k++)
+            if (machine.hle.calls[p][k])
+                std::printf("  %s -%d: %u calls\n", libs[p], k * 6, (unsigned)machine.hle.calls[p][k]);
+    std::fflush(stdout);
+    if (options.dump)
+        dump_chip(options.dump);
+    return code;
+}
+
+// The headless run: its images, the boot, one loop pass per frame until
+// something ends it, and the common exit. A run that ends before its first
+// frame prints no statistics.
+static int headless_run(const SdlCommandLine& line)
+{
+    for (int i = 0; i < line.image_count; i++)
+        sdl_disks_offer(line.images[i], OFFER_GIVEN, sdl_report_headless);
+    if (sdl_report_errors)
+        return 2;
+    if (!sdl_disks_ready()) {
+        char missing[256];
+        sdl_disks_missing(missing, sizeof missing);
+        std::fprintf(stderr, "%s is missing: %s\n", game_def.title, missing);
+        return 2;
+    }
+    if (sdl_boot(machine, sdl_log) != 0)
+        return 1;
+    int code;
+    for (;;) {
+        if (line.options.script_path) {
+            int step = sdl_script_step(machine, sdl_script);
+            if (step != -1) {
+                code = step;
+                break;
+            }
+        }
+        if (line.options.frames && (int32_t)machine.frame_count >= line.options.frames) {
+            code = 0;
+            break;
+        }
+        machine.hide_pointer = (uint32_t)game_system_cursor(machine);
+        if (amiga_run_frame(machine) != 0) {
+            code = 1;
+            break;
+        }
+        sdl_flush_disks(machine);
+        if (machine.disk_activity != seen) {
+            std::fprintf(stderr, "ACCESS %u %u\n", (unsigned)machine.frame_count,
+                         (unsigned)(machine.disk_activity - seen));
+            seen = machine.disk_activity;
+        }
+    }
+    sdl_flush_disks(machine);
+    return common_exit(line.options, code);
+}
+
+// SDL's application entry calls this on the main thread (where the
+// platform needs it, SDL_main.h makes it SDL_main).
+int main(int argc, char* argv[])
+{
+    SDL_SetAppMetadata(game_def.title, nullptr, game_def.id);
+    SdlCommandLine line;
+    int parsed = sdl_options_parse(argc, argv, line);
+    if (parsed != OPTIONS_RUN)
+        return parsed;
+    SdlOptions& options = line.options;
+    if (pref_settle(line.pref) != 0)
+        return 2;
+    static char shot_dir[DEFAULT_PATH_SIZE];
+    static char state_path[DEFAULT_PATH_SIZE];
+    if (!options.shot_dir) {
+        std::snprintf(shot_dir, sizeof shot_dir, "%sshots", sdl_pref);
+        options.shot_dir = shot_dir;
+    }
+    if (!options.state_path) {
+        std::snprintf(state_path, sizeof state_path, "%sstate.sav", sdl_pref);
+        options.state_path = state_path;
+    }
+    if (options.script_path && script_read(options.script_path) != 0)
+        return 2;
+    amiga_init(machine);
+    machine.log = sdl_log;
+    if (options.no_sprites)
+        machine.sprites = 0;
+    if (sdl_disks_init(sdl_pref) != 0)
+        return 2;
+    if (!options.headless) {
+        std::fprintf(stderr, "%s: the window is not built yet; run with --headless\n", game_def.id);
+        return 1;
+    }
+    return headless_run(line);
+}

@@ -1,0 +1,356 @@
+// Headless runs of the programs as a user starts them: the test game on
+// disks built here, with a bootblock of its own in Disk 1, and a temporary
+// preference folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "asm/headless_fail.h"
+#include "asm/headless_idle.h"
+#include "asm/headless_read.h"
+#include "tests/headless/program_run.h"
+#include "tests/support/disk_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr uint32_t BOOT_LOAD = 0x1558;   // where the bootblock is loaded
+constexpr uint32_t SIGNATURE = 0x7FF00;  // where headless_idle leaves its signature
+
+// A Disk 1 of the test game whose bootblock is the given 1,024 bytes.
+Bytes boot_disk(const unsigned char* bootblock, size_t size)
+{
+    Bytes image = adf_image("TST1", 1);
+    EXPECT_EQ(size, 1024u);
+    std::copy(bootblock, bootblock + size, image.begin());
+    return image;
+}
+
+uint32_t be32(const Bytes& bytes, uint32_t at)
+{
+    return (uint32_t)bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+}
+
+size_t count_of(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
+
+std::vector<std::string> lines_starting(const std::string& text, const std::string& head)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.rfind(head, 0) == 0)
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A temporary folder holding a preference folder and the disks of a run.
+struct RunDir {
+    TempDir dir;
+    std::string pref = dir.at("pref");
+
+    std::string disk(const char* name, const Bytes& image)
+    {
+        std::string path = dir.at(name);
+        write_file(path, image);
+        return path;
+    }
+
+    ProgramRun testgame(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--pref", pref});
+        return program_run(OSK_TESTGAME_PROGRAM, args, dir.path);
+    }
+};
+
+TEST(Headless, IdleBootblockRunsItsFramesAndDumpsChipRam)
+{
+    RunDir run;
+    Bytes image = boot_disk(asm_headless_idle, asm_headless_idle_size);
+    std::string disk1 = run.disk("disk1.adf", image);
+    std::string dump = run.dir.at("chip.bin");
+    ProgramRun r = run.testgame({"--headless", "--frames", "50", "--dump", dump, disk1});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("disk1.adf: Disk 1, unknown dump\n"), 0u) << r.out;
+    EXPECT_NE(r.out.find("Unknown dump of Disk 1: running anyway"), std::string::npos) << r.out;
+    auto stats = lines_starting(r.out, "frames ");
+    ASSERT_EQ(stats.size(), 1u) << r.out;
+    EXPECT_EQ(stats[0].rfind("frames 50, instructions ", 0), 0u) << stats[0];
+    EXPECT_NE(stats[0].find(", reads 1, loads 1"), std::string::npos) << stats[0];
+    EXPECT_EQ(lines_starting(r.err, "ACCESS "), std::vector<std::string>{"ACCESS 1 1"});
+
+    Bytes chip = read_file(dump);
+    ASSERT_EQ(chip.size(), 524288u);
+    EXPECT_TRUE(std::equal(image.begin(), image.begin() + 1024, chip.begin() + BOOT_LOAD));
+    EXPECT_EQ(be32(chip, SIGNATURE), 0x4F534B31u); // "OSK1"
+    EXPECT_EQ(be32(chip, SIGNATURE + 4), 0xC00276u); // A6: ExecBase
+    EXPECT_EQ(be32(chip, SIGNATURE + 8), 0xC014E2u); // A1: the boot request
+}
+
+TEST(Headless, FrameLimitIsCheckedBeforeEveryFrame)
+{
+    RunDir run;
+    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
+    struct Case {
+        const char* frames;
+        const char* stats; // the start of the statistics line
+    };
+    const Case cases[] = {
+        {"3", "frames 3, "},
+        {"-1", "frames 0, instructions 0, "}, // stops before the first frame
+    };
+    for (const Case& c : cases) {
+        ProgramRun r = run.testgame({"--headless", "--frames", c.frames, disk1});
+        EXPECT_EQ(r.status, 0) << c.frames << ": " << r.err;
+        auto stats = lines_starting(r.out, "frames ");
+        ASSERT_EQ(stats.size(), 1u) << c.frames << ": " << r.out;
+        EXPECT_EQ(stats[0].rfind(c.stats, 0), 0u) << stats[0];
+    }
+}
+
+TEST(Headless, FailingBootblockIsReportedOnceThenTheStatistics)
+{
+    RunDir run;
+    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_fail, asm_headless_fail_size));
+    ProgramRun r = run.testgame({"--headless", "--frames", "50", disk1});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count_of(r.err, "fatal: "), 1u) << r.err;
+    EXPECT_NE(r.err.find("fatal: bootblock returned d0 = 0x00000001\n  PC "), std::string::npos)
+        << r.err;
+    EXPECT_EQ(lines_starting(r.err, "  D ").size(), 1u) << r.err;
+    EXPECT_EQ(lines_starting(r.err, "  A ").size(), 1u) << r.err;
+    auto stats = lines_starting(r.out, "frames ");
+    ASSERT_EQ(stats.size(), 1u) << r.out;
+    EXPECT_EQ(stats[0].rfind("frames 1, ", 0), 0u) << stats[0];
+}
+
+TEST(Headless, TrackdiskReadsShowAsAccessLinesInTheirFrame)
+{
+    RunDir run;
+    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_read, asm_headless_read_size));
+    ProgramRun r = run.testgame({"--headless", "--frames", "10", disk1});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto access = lines_starting(r.err, "ACCESS ");
+    ASSERT_EQ(access.size(), 2u) << r.err;
+    EXPECT_EQ(access[0], "ACCESS 1 1"); // the bootblock's own load
+    unsigned frame = 0, count = 0;
+    ASSERT_EQ(std::sscanf(access[1].c_str(), "ACCESS %u %u", &frame, &count), 2) << access[1];
+    EXPECT_GE(frame, 3u);
+    EXPECT_LE(frame, 5u);
+    EXPECT_EQ(count, 2u); // both reads of that frame in one line
+    EXPECT_NE(r.out.find(", reads 3, loads 3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n  exec -456: 2 calls\n"), std::string::npos) << r.out;
+}
+
+TEST(Headless, MissingOrRefusedDisksEndTheRunBeforeItStarts)
+{
+    RunDir run;
+    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
+    std::string disk2 = run.disk("disk2.adf", adf_image("TST2", 2));
+    std::string stray = run.disk("stray.adf", adf_image(nullptr, 3));
+    struct Case {
+        std::vector<std::string> images;
+        const char* err; // on standard error
+    };
+    const Case cases[] = {
+        {{}, "Test Game is missing: Disk 1\n"},
+        {{disk2}, "Test Game is missing: Disk 1\n"},
+        {{disk1, stray}, "stray.adf: "},
+        {{run.dir.at("none.adf"), disk1}, "cannot read "},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless", "--frames", "3"};
+        args.insert(args.end(), c.images.begin(), c.images.end());
+        ProgramRun r = run.testgame(args);
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("frames "), std::string::npos) << r.out;
+    }
+}
+
+TEST(Headless, TheGameProgramRefusesADiskOfAnotherGame)
+{
+    RunDir run;
+    std::string disk1 = run.disk("other.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
+    ProgramRun r = program_run(OSK_GAME_PROGRAM,
+                               {"--pref", run.pref, "--headless", "--frames", "50", disk1},
+                               run.dir.path);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("other.adf: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out.find("frames "), std::string::npos) << r.out;
+}
+
+TEST(Headless, ControlBytesInReportsAreEscaped)
+{
+    RunDir run;
+    ProgramRun r = run.testgame({"--headless", run.dir.at("\x1b[2Jdisk.adf")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("/\\x1b[2Jdisk.adf"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+}
+
+TEST(Headless, ScriptsAreReadButTheirDirectivesRefused)
+{
+    RunDir run;
+    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
+    std::string script = run.disk("run.txt", Bytes{'w', 'a', 'i', 't', ' ', '3', '\n'});
+    ProgramRun r = run.testgame({"--headless", "--script", script, disk1});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("script error: script directives are not supported yet\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(lines_starting(r.out, "frames 0, ").size(), 1u) << r.out;
+
+    r = run.testgame({"--headless", "--script", run.dir.at("none.txt"), disk1});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot read " + run.dir.at("none.txt") + "\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(Headless, PreferenceFolderIsCreatedAndSeparated)
+{
+    RunDir run;
+    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
+    std::string nested = run.dir.at("a/b");
+    ProgramRun r = program_run(OSK_TESTGAME_PROGRAM,
+                               {"--pref", nested, "--headless", "--frames", "1", disk1},
+                               run.dir.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(nested));
+
+    // The save disk is read from the folder with "/" put behind it.
+    write_file(nested + "/save.adf", Bytes(100));
+    r = program_run(OSK_TESTGAME_PROGRAM, {"--pref", nested, "--headless", disk1}, run.dir.path);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, nested + "/save.adf: not an 880 KB double-density ADF\n");
+
+    // Without --pref, SDL's per-user folder for Oskavelle and the game's id.
+    std::string data = run.dir.at("data");
+    r = program_run(OSK_TESTGAME_PROGRAM, {"--headless", "--frames", "1", disk1}, run.dir.path,
+                    {{"XDG_DATA_HOME", data}, {"HOME", run.dir.path}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(data + "/Oskavelle/testgame"));
+
+    // An empty --pref is the current folder.
+    write_file(run.dir.at("save.adf"), Bytes(100));
+    r = program_run(OSK_TESTGAME_PROGRAM, {"--pref", "", "--headless", disk1}, run.dir.path);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "save.adf: not an 880 KB double-density ADF\n");
+}
+
+TEST(Headless, UnwritableDumpIsReportedWithoutChangingTheExitCode)
+{
+    RunDir run;
+    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
+    std::string dump = run.dir.at("no/such/folder/chip.bin");
+    ProgramRun r = run.testgame({"--headless", "--frames", "2", "--dump", dump, disk1});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("cannot write " + dump + "\n"), std::string::npos) << r.err;
+}
+
+TEST(Headless, WindowRunIsNotBuiltYet)
+{
+    RunDir run;
+    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
+    ProgramRun r = run.testgame({disk1});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "testgame: the window is not built yet; run with --headless\n");
+}
+
+TEST(CommandLine, HelpTextNamesTheGameAndItsDisks)
+{
+    RunDir run;
+    for (const char* flag : {"-h", "--help"}) {
+        ProgramRun r = run.testgame({"--headless", flag, "--no-such-option"});
+        EXPECT_EQ(r.status, 0) << flag;
+        EXPECT_EQ(r.err, "") << flag;
+        EXPECT_EQ(r.out.rfind("Test Game, Oskavelle\n\nusage: testgame [options] [image...]\n", 0), 0u)
+            << r.out;
+        EXPECT_NE(r.out.find("fills the disk it matches. This game reads:\n    Disk 1, Disk 2\n"
+                             "  Save disk is not given: it is kept in <pref>save.adf.\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("opened from the menu\n  (F1), and"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("SDL picks for Oskavelle/testgame\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("  F1               menu (disks"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\nExit codes\n"), std::string::npos) << r.out;
+    }
+}
+
+TEST(CommandLine, UsageErrorsTable)
+{
+    RunDir run;
+    std::vector<std::string> seventeen;
+    for (int i = 0; i < 17; i++)
+        seventeen.push_back("image" + std::to_string(i) + ".adf");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--headless", "--frames"}, // a value is missing
+        {"--script"},
+        {"--pref"},
+        {"--dump"},
+        {"--no-such-option"},
+        {"--"},
+        {"--HEADLESS"},
+        {"--scale", "0"},
+        {"--scale", "33"},
+        {"--scale", "3x"},
+        {"--scale", ""},
+        {"--scale", "-3"},
+        {"--scale", "+3"},
+        {"--no-such-option", "--help"}, // in order: the error comes first
+        seventeen,
+    };
+    for (const auto& args : cases) {
+        ProgramRun r = program_run(OSK_TESTGAME_PROGRAM, args, run.dir.path);
+        std::string shown = args.empty() ? "" : args[0] + (args.size() > 1 ? " " + args[1] : "");
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_EQ(r.err.rfind("usage: testgame [-h | --help] [--headless] [--frames N]", 0), 0u)
+            << shown << ": " << r.err;
+        EXPECT_NE(r.err.find("\nRun 'testgame --help' for what each argument does.\n"),
+                  std::string::npos)
+            << shown;
+    }
+}
+
+TEST(CommandLine, ValuesAtTheirLimitsAreAccepted)
+{
+    RunDir run;
+    // Accepted command lines get as far as the disks, which are missing or
+    // unreadable here: exit 2 without the usage text.
+    std::vector<std::string> sixteen = {"--headless"};
+    for (int i = 0; i < 16; i++)
+        sixteen.push_back("image" + std::to_string(i) + ".adf");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--headless", "--scale", "32"},
+        {"--headless", "--scale", "1"},
+        {"--headless", "--frames", "--pref"}, // a value is taken whatever it is
+        {"--headless", "-x"},                 // a single-dash word is an image path
+        {"--headless", "-"},
+        sixteen,
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> full = {"--pref", run.pref};
+        full.insert(full.end(), args.begin(), args.end());
+        ProgramRun r = program_run(OSK_TESTGAME_PROGRAM, full, run.dir.path);
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_EQ(r.err.find("usage:"), std::string::npos) << args.back() << ": " << r.err;
+    }
+    ProgramRun r = run.testgame({"--headless", "-x"});
+    EXPECT_EQ(r.err, "cannot read " + run.dir.at("-x") + "\n");
+}
+
+} // namespace
