@@ -12,7 +12,7 @@
 #include "asm/headless_read.h"
 #include "tests/headless/program_run.h"
 #include "tests/support/disk_files.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/files.h"
 
 namespace {
 
