@@ -121,7 +121,7 @@ static uint32_t alloc_abs(Machine& m, uint32_t size, uint32_t requirements, uint
     uint64_t total = round8((uint64_t)size + (location & 7));
     location &= ~7u;
     if (location == 0)
-        return alloc_any(m, size, requirements);
+        return alloc_any(m, total, requirements);
     if (total > 0xFFFFFFFF)
         return 0;
     uint64_t end = (uint64_t)location + total;

@@ -131,8 +131,11 @@ TEST_F(ExecMemory, AllocAbsInTheMiddleOfAChunkSplitsIt)
     EXPECT_EQ(hle_alloc(*m, 8, 0, 0x10010), 0u);
     EXPECT_EQ(hle_alloc(*m, 8, 0, 0x200000), 0u);
     EXPECT_EQ(hle_alloc(*m, 8, MEMF_CHIP, 0xC10000), 0u);
-    // A location below 8 becomes a plain allocation.
+    // A location below 8 becomes a plain allocation of the granules that
+    // the bytes from 0 would have covered: 8 bytes at 4 need 16.
+    uint32_t before = free_bytes(CHIP_HEADER);
     EXPECT_EQ(hle_alloc(*m, 8, MEMF_CHIP, 4), 0x59F0u);
+    EXPECT_EQ(free_bytes(CHIP_HEADER), before - 16);
 }
 
 TEST_F(ExecMemory, MemfClearZeroesTheBlock)
