@@ -256,11 +256,10 @@ static void free_entry(Machine& m, uint32_t list)
         hle_free(m, list, entries * 8 + 16);
 }
 
-// AllocVec keeps the size in the longword before the block it returns.
+// AllocVec keeps the size in the longword before the block it returns, so
+// even a size of 0 takes a block for it.
 static uint32_t alloc_vec(Machine& m, uint32_t size, uint32_t requirements)
 {
-    if (size == 0)
-        return 0;
     uint32_t block = alloc_any(m, (uint64_t)size + 4, requirements);
     if (!block)
         return 0;

@@ -235,6 +235,16 @@ TEST_F(ExecMemory, ExecVectors)
     m->cpu.a[1] = 0;
     exec_call(690); // FreeVec(0): nothing
     EXPECT_EQ(free_bytes(CHIP_HEADER), 0x7A618u - 24);
+    // AllocVec(0) still takes the size longword: a block of 8 bytes.
+    m->cpu.d[0] = 0;
+    m->cpu.d[1] = MEMF_CHIP;
+    exec_call(684);
+    EXPECT_EQ(m->cpu.d[0], 0x59ECu);
+    EXPECT_EQ(peek32(*m, 0x59E8), 4u);
+    EXPECT_EQ(free_bytes(CHIP_HEADER), 0x7A618u - 32);
+    m->cpu.a[1] = 0x59EC;
+    exec_call(690);
+    EXPECT_EQ(free_bytes(CHIP_HEADER), 0x7A618u - 24);
 
     // FreeEntry: a MemList of three entries, the middle one empty.
     uint32_t list = hle_alloc(*m, 16 + 3 * 8, MEMF_CHIP, 0);
