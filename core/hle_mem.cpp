@@ -121,7 +121,7 @@ static uint32_t alloc_abs(Machine& m, uint32_t size, uint32_t requirements, uint
     uint64_t total = round8((uint64_t)size + (location & 7));
     location &= ~7u;
     if (location == 0)
-        return alloc_any(m, size, requirements);
+        return alloc_any(m, total, requirements);
     if (total > 0xFFFFFFFF)
         return 0;
     uint64_t end = (uint64_t)location + total;
@@ -256,11 +256,10 @@ static void free_entry(Machine& m, uint32_t list)
         hle_free(m, list, entries * 8 + 16);
 }
 
-// AllocVec keeps the size in the longword before the block it returns.
+// AllocVec keeps the size in the longword before the block it returns, so
+// even a size of 0 takes a block for it.
 static uint32_t alloc_vec(Machine& m, uint32_t size, uint32_t requirements)
 {
-    if (size == 0)
-        return 0;
     uint32_t block = alloc_any(m, (uint64_t)size + 4, requirements);
     if (!block)
         return 0;

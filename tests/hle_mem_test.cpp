@@ -131,8 +131,11 @@ TEST_F(ExecMemory, AllocAbsInTheMiddleOfAChunkSplitsIt)
     EXPECT_EQ(hle_alloc(*m, 8, 0, 0x10010), 0u);
     EXPECT_EQ(hle_alloc(*m, 8, 0, 0x200000), 0u);
     EXPECT_EQ(hle_alloc(*m, 8, MEMF_CHIP, 0xC10000), 0u);
-    // A location below 8 becomes a plain allocation.
+    // A location below 8 becomes a plain allocation of the granules that
+    // the bytes from 0 would have covered: 8 bytes at 4 need 16.
+    uint32_t before = free_bytes(CHIP_HEADER);
     EXPECT_EQ(hle_alloc(*m, 8, MEMF_CHIP, 4), 0x59F0u);
+    EXPECT_EQ(free_bytes(CHIP_HEADER), before - 16);
 }
 
 TEST_F(ExecMemory, MemfClearZeroesTheBlock)
@@ -231,6 +234,16 @@ TEST_F(ExecMemory, ExecVectors)
     exec_call(690); // FreeVec
     m->cpu.a[1] = 0;
     exec_call(690); // FreeVec(0): nothing
+    EXPECT_EQ(free_bytes(CHIP_HEADER), 0x7A618u - 24);
+    // AllocVec(0) still takes the size longword: a block of 8 bytes.
+    m->cpu.d[0] = 0;
+    m->cpu.d[1] = MEMF_CHIP;
+    exec_call(684);
+    EXPECT_EQ(m->cpu.d[0], 0x59ECu);
+    EXPECT_EQ(peek32(*m, 0x59E8), 4u);
+    EXPECT_EQ(free_bytes(CHIP_HEADER), 0x7A618u - 32);
+    m->cpu.a[1] = 0x59EC;
+    exec_call(690);
     EXPECT_EQ(free_bytes(CHIP_HEADER), 0x7A618u - 24);
 
     // FreeEntry: a MemList of three entries, the middle one empty.
