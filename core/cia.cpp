@@ -232,6 +232,10 @@ void cia_run(Machine& m, uint64_t cycles)
     uint64_t ticks = total / ECLOCK_DIVIDER;
     if (ticks == 0)
         return;
+    // Stopped timers count nothing, and a timer B counting timer A's
+    // underflows sees none while A is stopped.
+    if (!((m.cia_a.cra | m.cia_a.crb | m.cia_b.cra | m.cia_b.crb) & CR_START))
+        return;
     cia_count(m, m.cia_a, ticks);
     cia_count(m, m.cia_b, ticks);
 }

@@ -59,6 +59,7 @@ void paula_audio_write(Machine& m, int channel, int offset, uint16_t value)
 {
     if (channel < 0 || channel > 3)
         return;
+    paula_audio_flush(m);
     PaulaChannel& ch = m.paula.channels[channel];
     switch (offset) {
     case 0: // AUDxLCH
@@ -84,6 +85,7 @@ void paula_audio_write(Machine& m, int channel, int offset, uint16_t value)
     default:
         break;
     }
+    m.paula.fetch_due = 0;
 }
 
 static bool channel_enabled(uint16_t dmacon, int channel)
@@ -93,6 +95,8 @@ static bool channel_enabled(uint16_t dmacon, int channel)
 
 void paula_dmacon_changed(Machine& m, uint16_t old_dmacon)
 {
+    paula_audio_flush(m);
+    m.paula.fetch_due = 0;
     uint16_t new_dmacon = m.paula.dmacon;
     for (int x = 0; x < 4; x++) {
         bool was = channel_enabled(old_dmacon, x);
@@ -149,11 +153,46 @@ static void emit_frame(Machine& m)
     mix.clocks = 0;
 }
 
+// Colour clocks from now in which nothing happens but counting: no channel
+// reaches the end of its period and no output frame is due. Over such a
+// stretch every channel's output stays as it is.
+static uint32_t quiet_clocks(const PaulaState& p, uint32_t limit)
+{
+    // An accumulator at or past a whole second (from a state file) emits
+    // in the very next clock.
+    uint32_t quiet = p.rate_acc < COLOUR_CLOCK_HZ ? (COLOUR_CLOCK_HZ - 1 - p.rate_acc) / OUTPUT_HZ : 0;
+    if (quiet > limit)
+        quiet = limit;
+    for (const PaulaChannel& ch : p.channels) {
+        uint32_t counting = ch.countdown ? ch.countdown - 1 : 0;
+        if (ch.active && counting < quiet)
+            quiet = counting;
+    }
+    return quiet;
+}
+
 void paula_audio_run(Machine& m, uint32_t colour_clocks)
 {
     PaulaState& p = m.paula;
     AudioMix& mix = m.audio_mix;
-    for (uint32_t clock = 0; clock < colour_clocks; clock++) {
+    const PaulaChannel* c = p.channels;
+    uint32_t clock = 0;
+    while (clock < colour_clocks) {
+        // The quiet stretch in one step: the same sums, counts and
+        // accumulator as clock by clock.
+        uint32_t quiet = quiet_clocks(p, colour_clocks - clock);
+        if (quiet) {
+            for (PaulaChannel& ch : p.channels)
+                if (ch.active)
+                    ch.countdown -= quiet;
+            mix.left_sum += (int32_t)quiet * (volume(c[0]) * c[0].out + volume(c[3]) * c[3].out);
+            mix.right_sum += (int32_t)quiet * (volume(c[2]) * c[2].out + volume(c[1]) * c[1].out);
+            mix.clocks += quiet;
+            p.rate_acc += quiet * OUTPUT_HZ;
+            clock += quiet;
+            if (clock == colour_clocks)
+                break;
+        }
         for (int x = 0; x < 4; x++) {
             PaulaChannel& ch = p.channels[x];
             if (!ch.active)
@@ -171,10 +210,10 @@ void paula_audio_run(Machine& m, uint32_t colour_clocks)
                 paula_fetch(m, x);
             }
         }
-        const PaulaChannel* c = p.channels;
         mix.left_sum += volume(c[0]) * c[0].out + volume(c[3]) * c[3].out;
         mix.right_sum += volume(c[2]) * c[2].out + volume(c[1]) * c[1].out;
         mix.clocks += 1;
+        clock += 1;
         // Bresenham step from the colour clock to the output rate: one frame
         // whenever the accumulator would pass a whole colour-clock second.
         if (p.rate_acc + OUTPUT_HZ <= COLOUR_CLOCK_HZ - 1) {
@@ -184,4 +223,46 @@ void paula_audio_run(Machine& m, uint32_t colour_clocks)
         p.rate_acc = p.rate_acc + OUTPUT_HZ - COLOUR_CLOCK_HZ;
         emit_frame(m);
     }
+    p.fetch_due = 0;
+}
+
+// The colour clock, counted from now, at which the first active channel
+// fetches its next word: at the end of its period when the low byte is
+// playing, a period later when the high byte is; none when no channel
+// plays.
+static uint32_t fetch_distance(const PaulaState& p)
+{
+    uint32_t distance = UINT32_MAX;
+    for (const PaulaChannel& ch : p.channels) {
+        if (!ch.active)
+            continue;
+        uint32_t first = ch.countdown ? ch.countdown : 1;
+        uint32_t fetch = ch.byte_phase == 0 ? first + effective_period(ch) : first;
+        if (fetch < distance)
+            distance = fetch;
+    }
+    return distance;
+}
+
+void paula_audio_pass(Machine& m, uint32_t colour_clocks)
+{
+    PaulaState& p = m.paula;
+    if (!p.fetch_due)
+        p.fetch_due = fetch_distance(p);
+    uint32_t pending = p.pending + colour_clocks;
+    if (pending >= p.fetch_due || pending > UINT16_MAX) {
+        p.pending = 0;
+        paula_audio_run(m, pending);
+        return;
+    }
+    p.pending = (uint16_t)pending;
+}
+
+void paula_audio_flush(Machine& m)
+{
+    uint32_t pending = m.paula.pending;
+    if (!pending)
+        return;
+    m.paula.pending = 0;
+    paula_audio_run(m, pending);
 }

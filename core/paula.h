@@ -55,12 +55,12 @@ struct PaulaState {
     uint16_t dmacon;   // DMACON bits 0-10
     uint16_t adkcon;   // ADKCON
     uint16_t potgo;    // POTGO, stored only
-    uint16_t reserved0;
+    uint16_t pending;  // colour clocks the scheduler has passed on that the channels have not run yet
     PaulaChannel channels[4];  // audio channels 0-3
     AudioFrame audio[4096];    // output ring, indexed by audio_count AND 0xFFF
     uint32_t audio_count;      // frames written since the machine was cleared; only grows
     uint32_t rate_acc;         // resampling accumulator, 0 to 3,546,894
-    uint32_t reserved1;
+    uint32_t fetch_due;        // colour clocks after the last run to the next DMA fetch; 0 = work it out
     uint64_t odd_cycle;        // CPU cycle left over between audio steps (0 or 1)
     InputPorts ports;          // the input latch
 };
@@ -79,3 +79,9 @@ struct AudioMix {
 void paula_audio_write(Machine& m, int channel, int offset, uint16_t value);
 void paula_dmacon_changed(Machine& m, uint16_t old_dmacon);
 void paula_audio_run(Machine& m, uint32_t colour_clocks);
+// The scheduler's way in: the channels are left behind by up to a line, as
+// long as no DMA fetch falls in what they have not run, since until then
+// nothing they do is seen outside Paula; every write to their registers
+// and every line end catches them up first.
+void paula_audio_pass(Machine& m, uint32_t colour_clocks);
+void paula_audio_flush(Machine& m);

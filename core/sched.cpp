@@ -44,10 +44,11 @@ void sched_catch_up(Machine& m, uint64_t target)
         uint64_t elapsed = step_end - m.done;
         cia_run(m, elapsed);
         m.paula.odd_cycle += elapsed;
-        paula_audio_run(m, (uint32_t)(m.paula.odd_cycle / 2));
+        paula_audio_pass(m, (uint32_t)(m.paula.odd_cycle / 2));
         m.paula.odd_cycle &= 1;
         m.done = step_end;
         if (target >= line_end) {
+            paula_audio_flush(m);
             denise_end_line(m);
             cia_tod_tick(m, m.cia_b);
             disk_line(m);

@@ -2,6 +2,7 @@
 // file, the machine and its writable disks, then a headless run (the window
 // run is not built yet), and the exit that every run ends in: the fatal
 // report, the statistics, the call counts and the chip RAM dump.
+#include <SDL3/SDL_error.h>
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_init.h>
 #include <SDL3/SDL_main.h>

@@ -1,10 +1,9 @@
 // The command line: options, image paths, and the usage and help texts.
 #include "sdl/options.h"
 
-#include <SDL3/SDL_scancode.h>
 #include <SDL3/SDL_keyboard.h>
+#include <SDL3/SDL_scancode.h>
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
