@@ -255,7 +255,7 @@ TEST(ImageExpand, ZipOfSixteenImagesIsTakenAndOfSeventeenRefused)
 {
     std::vector<ZipMember> members;
     for (int i = 0; i < 17; i++)
-        members.push_back({"d" + std::to_string(i) + ".adf", adf_image("TST1", 100 + i), false});
+        members.push_back({std::string("d").append(std::to_string(i)).append(".adf"), adf_image("TST1", 100 + i), false});
     std::vector<ZipMember> sixteen(members.begin(), members.end() - 1);
     Expanded taken;
     expand(taken, "16.zip", zip_bytes(sixteen));

@@ -154,7 +154,7 @@ TEST(SettingsSet, ReportsChangesAndKeepsAtMost64Keys)
     EXPECT_EQ(sdl_settings_set("k0", "a"), 0);
     EXPECT_EQ(sdl_settings_set("k0", "b"), 1);
     for (int i = 1; i < SETTINGS_MAX; i++)
-        EXPECT_EQ(sdl_settings_set(("k" + std::to_string(i)).c_str(), "v"), 1);
+        EXPECT_EQ(sdl_settings_set(std::string("k").append(std::to_string(i)).c_str(), "v"), 1);
     CaptureStderr();
     EXPECT_EQ(sdl_settings_set("k64", "v"), 0);
     EXPECT_EQ(GetCapturedStderr(), "settings.ini: more than 64 keys\n");
