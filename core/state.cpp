@@ -137,6 +137,18 @@ static bool section_values_fit(size_t offset, const uint8_t* bytes)
     return true;
 }
 
+// Between frames the chips stand where the CPU's clock is, ahead of it by
+// at most an instruction's base cycles or behind by at most a line. Clocks
+// far apart would have the next frame run the chips, or the CPU alone, for
+// an unbounded time, so they may differ by a frame at most.
+static bool clocks_fit(const uint8_t* cycles_bytes, const uint8_t* done_bytes)
+{
+    constexpr uint64_t FRAME_CYCLES = 454 * 313;
+    uint64_t cycles = section_value<uint64_t>(cycles_bytes);
+    uint64_t done = section_value<uint64_t>(done_bytes);
+    return (cycles > done ? cycles - done : done - cycles) <= FRAME_CYCLES;
+}
+
 const char* state_load(Machine& m, const uint8_t* buffer, uint32_t length)
 {
     if (length < STATE_HEADER_SIZE || std::memcmp(buffer, STATE_MAGIC, 8) != 0)
@@ -150,6 +162,7 @@ const char* state_load(Machine& m, const uint8_t* buffer, uint32_t length)
             return "state was saved with different disk images";
 
     const uint8_t* sections[STATE_SECTIONS];
+    const uint8_t* cycles_bytes = nullptr;
     uint32_t at = STATE_HEADER_SIZE;
     for (int i = 0; i < STATE_SECTIONS; i++) {
         const StateField& f = state_fields[i];
@@ -164,6 +177,11 @@ const char* state_load(Machine& m, const uint8_t* buffer, uint32_t length)
             return "truncated or oversized";
         sections[i] = buffer + at;
         if (!section_values_fit(f.offset, sections[i]))
+            return f.message;
+        if (f.offset == offsetof(Machine, cycles))
+            cycles_bytes = sections[i];
+        // The cycles section comes before done.
+        if (f.offset == offsetof(Machine, done) && !clocks_fit(cycles_bytes, sections[i]))
             return f.message;
         at += f.length;
     }

@@ -23,6 +23,7 @@ struct States : ::testing::Test {
         m->chip[0x1234] = 0x56;
         m->slow[0x100] = 0x78;
         m->cycles = 123456789;
+        m->done = m->cycles + 4; // the chips as far as an instruction's base cycles
         m->cpu.d[3] = 0xDEADBEEF;
         m->key_tail = 5;
         m->frame[100][200] = 0x00FF8040;
@@ -104,6 +105,7 @@ TEST_F(States, MalformedFilesAreRefusedAndChangeNothing)
     static const int32_t ring_end = 64, negative = -1;
     static const uint32_t too_many_loads = LOAD_LOG_SIZE + 1;
     static const int32_t nine = 9, seventeen = 17;
+    static const uint64_t clock_far_ahead = 123456789ull << 20, clock_zero = 0;
     std::vector<Case> cases = {
         {"43 bytes", [](auto& b) { b.resize(43); }, "not an Oskavelle state"},
         {"magic", [](auto& b) { b[7] = 'X'; }, "not an Oskavelle state"},
@@ -128,6 +130,12 @@ TEST_F(States, MalformedFilesAreRefusedAndChangeNothing)
          "the key_tail section does not match this build"},
         {"load count", poke_section("load_count", 0, &too_many_loads, 4),
          "the load_count section does not match this build"},
+        {"CPU clock far ahead of the chips", poke_section("cycles", 0, &clock_far_ahead, 8),
+         "the done section does not match this build"},
+        {"chips far behind the CPU", poke_section("done", 0, &clock_zero, 8),
+         "the done section does not match this build"},
+        {"chips far ahead of the CPU", poke_section("done", 0, &clock_far_ahead, 8),
+         "the done section does not match this build"},
         {"continuation depth", poke_section("hle", offsetof(HleState, frame_depth), &nine, 4),
          "the hle section does not match this build"},
         {"software interrupts", poke_section("hle", offsetof(HleState, soft_count), &negative, 4),
