@@ -45,7 +45,7 @@ int amiga_run_frame(Machine& m)
     uint32_t first_frame = m.frame_count;
     uint64_t now = m.cycles;
     int timeless = 0;
-    while (!m.fatal && m.frame_count < first_frame + 1) {
+    while (!m.fatal && m.frame_count == first_frame) {
         uint64_t line_end = (now / LINE_CYCLES + 1) * LINE_CYCLES;
         sched_catch_up(m, now);
         int level = custom_ipl(m);

@@ -128,6 +128,11 @@ static bool section_values_fit(size_t offset, const uint8_t* bytes)
         return count_fits(section_value<int32_t>(bytes), KEY_RING - 1);
     if (offset == offsetof(Machine, load_count))
         return section_value<uint32_t>(bytes) <= LOAD_LOG_SIZE;
+    if (offset == offsetof(Machine, copper)) {
+        // The copper's beam position reaches Denise's line drawing.
+        int32_t hpos = section_value<CopperState>(bytes).hpos;
+        return hpos >= 0 && hpos <= 228;
+    }
     if (offset == offsetof(Machine, hle)) {
         // The record is large; it is checked in a static copy, not on the stack.
         static HleState loaded;

@@ -136,6 +136,8 @@ TEST_F(States, MalformedFilesAreRefusedAndChangeNothing)
          "the done section does not match this build"},
         {"chips far ahead of the CPU", poke_section("done", 0, &clock_far_ahead, 8),
          "the done section does not match this build"},
+        {"copper position", poke_section("copper", offsetof(CopperState, hpos), &negative, 4),
+         "the copper section does not match this build"},
         {"continuation depth", poke_section("hle", offsetof(HleState, frame_depth), &nine, 4),
          "the hle section does not match this build"},
         {"software interrupts", poke_section("hle", offsetof(HleState, soft_count), &negative, 4),

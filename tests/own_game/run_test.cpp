@@ -104,6 +104,15 @@ TEST_F(FrameLoop, StoppedCpuIdlesLineByLineForAWholeFrame)
     EXPECT_EQ(frames_seen, 4);
 }
 
+TEST_F(FrameLoop, FrameCounterWrapsAndTheMachineRunsOn)
+{
+    m->cpu.stopped = 1;
+    m->frame_count = 0xFFFFFFFF;
+    ASSERT_EQ(amiga_run_frame(*m), 0);
+    EXPECT_EQ(m->frame_count, 0u);
+    EXPECT_GT(m->cycles, 0u);
+}
+
 TEST_F(FrameLoop, FrameStartedMidwayEndsJustAfterTheNextLineZero)
 {
     m->cpu.stopped = 1;
