@@ -10,7 +10,7 @@
 #include "asm/headless_fail.h"
 #include "asm/headless_idle.h"
 #include "asm/headless_read.h"
-#include "tests/headless/program_run.h"
+#include "tests/support/process.h"
 #include "tests/support/disk_files.h"
 #include "tests/support/files.h"
 
@@ -69,10 +69,10 @@ struct RunDir {
         return path;
     }
 
-    ProgramRun testgame(std::vector<std::string> args)
+    ProcessRun testgame(std::vector<std::string> args)
     {
         args.insert(args.begin(), {"--pref", pref});
-        return program_run(OSK_TESTGAME_PROGRAM, args, dir.path);
+        return process_run(OSK_TESTGAME_PROGRAM, args, dir.path);
     }
 };
 
@@ -82,7 +82,7 @@ TEST(Headless, IdleBootblockRunsItsFramesAndDumpsChipRam)
     Bytes image = boot_disk(asm_headless_idle, asm_headless_idle_size);
     std::string disk1 = run.disk("disk1.adf", image);
     std::string dump = run.dir.at("chip.bin");
-    ProgramRun r = run.testgame({"--headless", "--frames", "50", "--dump", dump, disk1});
+    ProcessRun r = run.testgame({"--headless", "--frames", "50", "--dump", dump, disk1});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("disk1.adf: Disk 1, unknown dump\n"), 0u) << r.out;
     EXPECT_NE(r.out.find("Unknown dump of Disk 1: running anyway"), std::string::npos) << r.out;
@@ -113,7 +113,7 @@ TEST(Headless, FrameLimitIsCheckedBeforeEveryFrame)
         {"-1", "frames 0, instructions 0, "}, // stops before the first frame
     };
     for (const Case& c : cases) {
-        ProgramRun r = run.testgame({"--headless", "--frames", c.frames, disk1});
+        ProcessRun r = run.testgame({"--headless", "--frames", c.frames, disk1});
         EXPECT_EQ(r.status, 0) << c.frames << ": " << r.err;
         auto stats = lines_starting(r.out, "frames ");
         ASSERT_EQ(stats.size(), 1u) << c.frames << ": " << r.out;
@@ -125,7 +125,7 @@ TEST(Headless, FailingBootblockIsReportedOnceThenTheStatistics)
 {
     RunDir run;
     std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_fail, asm_headless_fail_size));
-    ProgramRun r = run.testgame({"--headless", "--frames", "50", disk1});
+    ProcessRun r = run.testgame({"--headless", "--frames", "50", disk1});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(count_of(r.err, "fatal: "), 1u) << r.err;
     EXPECT_NE(r.err.find("fatal: bootblock returned d0 = 0x00000001\n  PC "), std::string::npos)
@@ -141,7 +141,7 @@ TEST(Headless, TrackdiskReadsShowAsAccessLinesInTheirFrame)
 {
     RunDir run;
     std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_read, asm_headless_read_size));
-    ProgramRun r = run.testgame({"--headless", "--frames", "10", disk1});
+    ProcessRun r = run.testgame({"--headless", "--frames", "10", disk1});
     ASSERT_EQ(r.status, 0) << r.err;
     auto access = lines_starting(r.err, "ACCESS ");
     ASSERT_EQ(access.size(), 2u) << r.err;
@@ -174,7 +174,7 @@ TEST(Headless, MissingOrRefusedDisksEndTheRunBeforeItStarts)
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--headless", "--frames", "3"};
         args.insert(args.end(), c.images.begin(), c.images.end());
-        ProgramRun r = run.testgame(args);
+        ProcessRun r = run.testgame(args);
         EXPECT_EQ(r.status, 2) << c.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("frames "), std::string::npos) << r.out;
@@ -185,7 +185,7 @@ TEST(Headless, TheGameProgramRefusesADiskOfAnotherGame)
 {
     RunDir run;
     std::string disk1 = run.disk("other.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
-    ProgramRun r = program_run(OSK_GAME_PROGRAM,
+    ProcessRun r = process_run(OSK_GAME_PROGRAM,
                                {"--pref", run.pref, "--headless", "--frames", "50", disk1},
                                run.dir.path);
     EXPECT_EQ(r.status, 2);
@@ -196,7 +196,7 @@ TEST(Headless, TheGameProgramRefusesADiskOfAnotherGame)
 TEST(Headless, ControlBytesInReportsAreEscaped)
 {
     RunDir run;
-    ProgramRun r = run.testgame({"--headless", run.dir.at("\x1b[2Jdisk.adf")});
+    ProcessRun r = run.testgame({"--headless", run.dir.at("\x1b[2Jdisk.adf")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("/\\x1b[2Jdisk.adf"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
@@ -207,7 +207,7 @@ TEST(Headless, ScriptsAreReadButTheirDirectivesRefused)
     RunDir run;
     std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
     std::string script = run.disk("run.txt", Bytes{'w', 'a', 'i', 't', ' ', '3', '\n'});
-    ProgramRun r = run.testgame({"--headless", "--script", script, disk1});
+    ProcessRun r = run.testgame({"--headless", "--script", script, disk1});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("script error: script directives are not supported yet\n"),
               std::string::npos)
@@ -225,7 +225,7 @@ TEST(Headless, PreferenceFolderIsCreatedAndSeparated)
     RunDir run;
     std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
     std::string nested = run.dir.at("a/b");
-    ProgramRun r = program_run(OSK_TESTGAME_PROGRAM,
+    ProcessRun r = process_run(OSK_TESTGAME_PROGRAM,
                                {"--pref", nested, "--headless", "--frames", "1", disk1},
                                run.dir.path);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -233,20 +233,20 @@ TEST(Headless, PreferenceFolderIsCreatedAndSeparated)
 
     // The save disk is read from the folder with "/" put behind it.
     write_file(nested + "/save.adf", Bytes(100));
-    r = program_run(OSK_TESTGAME_PROGRAM, {"--pref", nested, "--headless", disk1}, run.dir.path);
+    r = process_run(OSK_TESTGAME_PROGRAM, {"--pref", nested, "--headless", disk1}, run.dir.path);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, nested + "/save.adf: not an 880 KB double-density ADF\n");
 
     // Without --pref, SDL's per-user folder for Oskavelle and the game's id.
     std::string data = run.dir.at("data");
-    r = program_run(OSK_TESTGAME_PROGRAM, {"--headless", "--frames", "1", disk1}, run.dir.path,
+    r = process_run(OSK_TESTGAME_PROGRAM, {"--headless", "--frames", "1", disk1}, run.dir.path,
                     {{"XDG_DATA_HOME", data}, {"HOME", run.dir.path}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_directory(data + "/Oskavelle/testgame"));
 
     // An empty --pref is the current folder.
     write_file(run.dir.at("save.adf"), Bytes(100));
-    r = program_run(OSK_TESTGAME_PROGRAM, {"--pref", "", "--headless", disk1}, run.dir.path);
+    r = process_run(OSK_TESTGAME_PROGRAM, {"--pref", "", "--headless", disk1}, run.dir.path);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "save.adf: not an 880 KB double-density ADF\n");
 }
@@ -256,7 +256,7 @@ TEST(Headless, UnwritableDumpIsReportedWithoutChangingTheExitCode)
     RunDir run;
     std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
     std::string dump = run.dir.at("no/such/folder/chip.bin");
-    ProgramRun r = run.testgame({"--headless", "--frames", "2", "--dump", dump, disk1});
+    ProcessRun r = run.testgame({"--headless", "--frames", "2", "--dump", dump, disk1});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("cannot write " + dump + "\n"), std::string::npos) << r.err;
 }
@@ -265,7 +265,7 @@ TEST(Headless, WindowRunIsNotBuiltYet)
 {
     RunDir run;
     std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
-    ProgramRun r = run.testgame({disk1});
+    ProcessRun r = run.testgame({disk1});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "testgame: the window is not built yet; run with --headless\n");
 }
@@ -274,7 +274,7 @@ TEST(CommandLine, HelpTextNamesTheGameAndItsDisks)
 {
     RunDir run;
     for (const char* flag : {"-h", "--help"}) {
-        ProgramRun r = run.testgame({"--headless", flag, "--no-such-option"});
+        ProcessRun r = run.testgame({"--headless", flag, "--no-such-option"});
         EXPECT_EQ(r.status, 0) << flag;
         EXPECT_EQ(r.err, "") << flag;
         EXPECT_EQ(r.out.rfind("Test Game, Oskavelle\n\nusage: testgame [options] [image...]\n", 0), 0u)
@@ -314,7 +314,7 @@ TEST(CommandLine, UsageErrorsTable)
         seventeen,
     };
     for (const auto& args : cases) {
-        ProgramRun r = program_run(OSK_TESTGAME_PROGRAM, args, run.dir.path);
+        ProcessRun r = process_run(OSK_TESTGAME_PROGRAM, args, run.dir.path);
         std::string shown = args.empty() ? "" : args[0] + (args.size() > 1 ? " " + args[1] : "");
         EXPECT_EQ(r.status, 2) << shown;
         EXPECT_EQ(r.out, "") << shown;
@@ -345,11 +345,11 @@ TEST(CommandLine, ValuesAtTheirLimitsAreAccepted)
     for (const auto& args : cases) {
         std::vector<std::string> full = {"--pref", run.pref};
         full.insert(full.end(), args.begin(), args.end());
-        ProgramRun r = program_run(OSK_TESTGAME_PROGRAM, full, run.dir.path);
+        ProcessRun r = process_run(OSK_TESTGAME_PROGRAM, full, run.dir.path);
         EXPECT_EQ(r.status, 2) << args.back();
         EXPECT_EQ(r.err.find("usage:"), std::string::npos) << args.back() << ": " << r.err;
     }
-    ProgramRun r = run.testgame({"--headless", "-x"});
+    ProcessRun r = run.testgame({"--headless", "-x"});
     EXPECT_EQ(r.err, "cannot read " + run.dir.at("-x") + "\n");
 }
 

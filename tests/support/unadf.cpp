@@ -1,57 +1,15 @@
 #include "tests/support/unadf.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
-#include <stdexcept>
-
-extern char** environ;
-
-static std::string read_text(const std::filesystem::path& path)
-{
-    auto bytes = read_file(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 UnadfRun unadf_run(const std::vector<std::string>& args)
 {
-    TempDir capture;
-    std::string out_path = capture.at("out");
-    std::string err_path = capture.at("err");
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    std::string program = "unadf";
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (auto& arg : copies)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    UnadfRun run{127, "", ""};
-    pid_t pid;
-    int spawned = posix_spawnp(&pid, "unadf", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    UnadfRun run = process_run("unadf", args);
+    if (run.status == 127 && run.out.empty())
         run.err = "unadf could not be started; scripts/setup installs it";
-        return run;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    run.out = read_text(out_path);
-    run.err = read_text(err_path);
     return run;
 }
 

@@ -10,12 +10,9 @@
 
 #include "tests/support/adf_builder.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 
-struct UnadfRun {
-    int status;      // exit status (127 when unadf could not be started)
-    std::string out; // standard output, raw bytes
-    std::string err; // standard error
-};
+using UnadfRun = ProcessRun;
 
 // Runs unadf with these arguments (no shell interprets them).
 UnadfRun unadf_run(const std::vector<std::string>& args);

@@ -1,12 +1,10 @@
-#include "tests/headless/program_run.h"
+#include "tests/support/process.h"
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "tests/support/files.h"
 
@@ -14,11 +12,11 @@ extern char** environ;
 
 static std::string read_text(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    std::vector<uint8_t> bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
-ProgramRun program_run(const std::string& program, const std::vector<std::string>& args,
+ProcessRun process_run(const std::string& program, const std::vector<std::string>& args,
                        const std::string& dir,
                        const std::vector<std::pair<std::string, std::string>>& env)
 {
@@ -29,7 +27,8 @@ ProgramRun program_run(const std::string& program, const std::vector<std::string
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    if (!dir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
     std::vector<std::string> words = {program};
     words.insert(words.end(), args.begin(), args.end());
@@ -53,9 +52,9 @@ ProgramRun program_run(const std::string& program, const std::vector<std::string
         envp.push_back(variable.data());
     envp.push_back(nullptr);
 
-    ProgramRun run{127, "", ""};
+    ProcessRun run{127, "", ""};
     pid_t pid;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         run.err = program + " could not be started";
