@@ -60,7 +60,7 @@ static int pref_settle(const char* given)
             return -1;
         }
         size_t length = std::strlen(path);
-        if (length + 1 >= sizeof sdl_pref) {
+        if (length >= sizeof sdl_pref) {
             SDL_free(path);
             std::fprintf(stderr, "no preference directory: %s\n", "path too long");
             return -1;
@@ -69,7 +69,8 @@ static int pref_settle(const char* given)
         SDL_free(path);
     }
     size_t length = std::strlen(sdl_pref);
-    if (length && sdl_pref[length - 1] != '/' && sdl_pref[length - 1] != '\\')
+    if (length && length < sizeof sdl_pref - 1 && sdl_pref[length - 1] != '/' &&
+        sdl_pref[length - 1] != '\\')
         std::strcat(sdl_pref, "/");
     // A folder that cannot be made shows up in the file operations that
     // need it, which report it.

@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "core/mem.h"
+#include "core/state.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -85,6 +87,37 @@ TEST(SchedAudio, ChannelsBehindTheClockGiveTheSameFetchesInterruptsAndOutput)
     EXPECT_EQ(std::memcmp(got.channels, want.channels, sizeof got.channels), 0);
     EXPECT_EQ(std::memcmp(got.audio, want.audio, sizeof got.audio), 0);
     EXPECT_EQ(std::memcmp(&sched->audio_mix, &reference->audio_mix, sizeof(AudioMix)), 0);
+}
+
+// A state saved while the channels are behind the clock holds what they have
+// not run yet, so the machine that loads it goes on exactly as the one that
+// saved it.
+TEST(SchedAudio, StateSavedWhileChannelsLagRunsOnIdentically)
+{
+    auto saver = make_machine();
+    for (uint32_t a = 0x10000; a < 0x10100; a++)
+        saver->chip[a] = (uint8_t)(a * 37);
+    for (const Write& w : {Write{0, 0x0A0, 0x0001}, Write{0, 0x0A4, 8}, Write{0, 0x0A6, 300},
+                           Write{0, 0x0A8, 64}, Write{0, 0x096, 0x8201}})
+        mem_write16(*saver, 0xDFF000 + w.reg, w.value);
+    saver->cycles = 454 * 5 + 101;
+    sched_catch_up(*saver, saver->cycles);
+    ASSERT_NE(saver->paula.pending, 0) << "the channels should lag here";
+
+    std::vector<uint8_t> state(state_size());
+    ASSERT_EQ(state_save(*saver, state.data(), (uint32_t)state.size()), state.size());
+    auto loader = make_machine();
+    loader->audio_mix = saver->audio_mix; // the host mixer is not part of a state
+    ASSERT_EQ(state_load(*loader, state.data(), (uint32_t)state.size()), nullptr);
+
+    for (Machine* m : {saver.get(), loader.get()}) {
+        m->cycles = 454 * 400 + 3;
+        sched_catch_up(*m, m->cycles);
+        paula_audio_flush(*m);
+    }
+    EXPECT_EQ(std::memcmp(&saver->paula, &loader->paula, sizeof(PaulaState)), 0);
+    EXPECT_EQ(std::memcmp(&saver->audio_mix, &loader->audio_mix, sizeof(AudioMix)), 0);
+    EXPECT_GT(loader->paula.audio_count, 1000u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // preference folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -249,6 +250,24 @@ TEST(Headless, PreferenceFolderIsCreatedAndSeparated)
     r = process_run(OSK_TESTGAME_PROGRAM, {"--pref", "", "--headless", disk1}, run.dir.path);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "save.adf: not an 880 KB double-density ADF\n");
+}
+
+// SDL's per-user folder always ends in a separator, so one of 1,023
+// characters fills the 1,024-byte buffer with its NUL and is taken as it is
+// (the save disk's path behind it is then too long, which the disks say).
+TEST(Headless, PerUserFolderOfTheLongestLengthIsTaken)
+{
+    RunDir run;
+    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
+    const std::string tail = "/Oskavelle/testgame/";
+    std::string data = run.dir.at("d");
+    while (data.size() + tail.size() < 1023)
+        data += "/" + std::string(std::min<size_t>(100, 1023 - tail.size() - data.size() - 1), 'x');
+    ASSERT_EQ(data.size() + tail.size(), 1023u);
+    ProgramRun r = program_run(OSK_TESTGAME_PROGRAM, {"--headless", "--frames", "1", disk1},
+                               run.dir.path, {{"XDG_DATA_HOME", data}, {"HOME", run.dir.path}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, data + tail + "save.adf: path too long\n");
 }
 
 TEST(Headless, UnwritableDumpIsReportedWithoutChangingTheExitCode)
