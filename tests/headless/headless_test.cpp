@@ -264,7 +264,7 @@ TEST(Headless, PerUserFolderOfTheLongestLengthIsTaken)
     while (data.size() + tail.size() < 1023)
         data += "/" + std::string(std::min<size_t>(100, 1023 - tail.size() - data.size() - 1), 'x');
     ASSERT_EQ(data.size() + tail.size(), 1023u);
-    ProgramRun r = program_run(OSK_TESTGAME_PROGRAM, {"--headless", "--frames", "1", disk1},
+    ProcessRun r = process_run(OSK_TESTGAME_PROGRAM, {"--headless", "--frames", "1", disk1},
                                run.dir.path, {{"XDG_DATA_HOME", data}, {"HOME", run.dir.path}});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, data + tail + "save.adf: path too long\n");
