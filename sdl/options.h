@@ -6,7 +6,7 @@
 constexpr int OPTIONS_IMAGES = 16; // image paths the command line may give
 constexpr int OPTIONS_SCALE_MAX = 32; // largest --scale
 
-// The parsed options, handed to the parts of the host that the command line
+// The parsed options, handed to the pieces of the host that the command line
 // steers.
 struct SdlOptions {
     int32_t headless;       // 1 in a headless run, 0 in a window (set by whoever hands it on)
