@@ -56,6 +56,12 @@ template <template <int, int> class Op, int S> M68kHandler pick_mode(int mode)
     return row[mode];
 }
 
+// One size, effective address in bits 5-0.
+template <template <int, int> class Op, int S> M68kHandler pick_ea(uint32_t op)
+{
+    return pick_mode<Op, S>(ea_mode_of(op));
+}
+
 template <template <int, int> class Op> M68kHandler pick_size_mode(int size, int mode)
 {
     switch (size) {

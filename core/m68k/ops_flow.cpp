@@ -72,7 +72,6 @@ template <int M, int S> struct Scc {
     }
 };
 
-M68kHandler pick_scc(uint32_t op) { return pick_mode<Scc, 1>(ea_mode_of(op)); }
 
 int cycles_scc(uint32_t op) { return ea_mode_of(op) == EA_DN ? 4 : 8 + ea_time(op, 1); }
 
@@ -93,11 +92,6 @@ template <int M, int S> struct Jsr {
         return 0;
     }
 };
-
-template <template <int, int> class Op> M68kHandler pick_control(uint32_t op)
-{
-    return pick_mode<Op, 4>(ea_mode_of(op));
-}
 
 // By control mode: (An), (d16,An), (d8,An,Xn), (xxx).W, (xxx).L, (d16,PC), (d8,PC,Xn).
 int cycles_jmp(uint32_t op)
@@ -155,7 +149,6 @@ template <int M, int S> struct Chk {
     }
 };
 
-M68kHandler pick_chk(uint32_t op) { return pick_mode<Chk, 2>(ea_mode_of(op)); }
 
 int cycles_chk(uint32_t op) { return 10 + ea_time(op, 2); }
 
@@ -189,14 +182,14 @@ const M68kForm forms[] = {
     {"0110 ---- ---- ----", "Bcc <label> / BRA <label>", 0, fixed<op_bcc>, cycles_fixed<10>},
     {"0110 0001 ---- ----", "BSR <label>", 0, fixed<op_bsr>, cycles_fixed<18>},
     {"0101 ---- 1100 1---", "DBcc Dn,<label>", 0, fixed<op_dbcc>, cycles_fixed<10>},
-    {"0101 ---- 11-- ----", "Scc <ea>", EAS_DATA_ALT, pick_scc, cycles_scc},
-    {"0100 1110 11-- ----", "JMP <ea>", EAS_CONTROL, pick_control<Jmp>, cycles_jmp},
-    {"0100 1110 10-- ----", "JSR <ea>", EAS_CONTROL, pick_control<Jsr>, cycles_jsr},
+    {"0101 ---- 11-- ----", "Scc <ea>", EAS_DATA_ALT, pick_ea<Scc, 1>, cycles_scc},
+    {"0100 1110 11-- ----", "JMP <ea>", EAS_CONTROL, pick_ea<Jmp, 4>, cycles_jmp},
+    {"0100 1110 10-- ----", "JSR <ea>", EAS_CONTROL, pick_ea<Jsr, 4>, cycles_jsr},
     {"0100 1110 0111 0101", "RTS", 0, fixed<op_rts>, cycles_fixed<16>},
     {"0100 1110 0111 0111", "RTR", 0, fixed<op_rtr>, cycles_fixed<20>},
     {"0100 1110 0100 ----", "TRAP #<vector>", 0, fixed<op_trap>, cycles_fixed<34>},
     {"0100 1110 0111 0110", "TRAPV", 0, fixed<op_trapv>, cycles_fixed<4>},
-    {"0100 ---1 10-- ----", "CHK <ea>,Dn", EAS_DATA, pick_chk, cycles_chk},
+    {"0100 ---1 10-- ----", "CHK <ea>,Dn", EAS_DATA, pick_ea<Chk, 2>, cycles_chk},
     {"0100 1110 0101 0---", "LINK An,#<displacement>", 0, fixed<op_link>, cycles_fixed<16>},
     {"0100 1110 0101 1---", "UNLK An", 0, fixed<op_unlk>, cycles_fixed<12>},
     {"0100 1110 0111 0001", "NOP", 0, fixed<op_nop>, cycles_fixed<4>},

@@ -192,11 +192,6 @@ template <int M, int S> struct Pea {
     }
 };
 
-template <template <int, int> class Op> M68kHandler pick_long_ea(uint32_t op)
-{
-    return pick_mode<Op, 4>(ea_mode_of(op));
-}
-
 // By control mode: (An), (d16,An), (d8,An,Xn), (xxx).W, (xxx).L, (d16,PC), (d8,PC,Xn).
 int cycles_lea(uint32_t op)
 {
@@ -275,7 +270,6 @@ template <int M, int S> struct Tas {
     }
 };
 
-M68kHandler pick_tas(uint32_t op) { return pick_mode<Tas, 1>(ea_mode_of(op)); }
 
 int cycles_tas(uint32_t op) { return ea_mode_of(op) == EA_DN ? 4 : 10 + ea_time(op, 1); }
 
@@ -285,8 +279,8 @@ const M68kForm forms[] = {
     {"0100 1000 1s-- ----", "MOVEM <list>,<ea>", EAS_CONTROL_ALT | 1u << EA_PD, pick_movem<MovemToMemory>, cycles_movem_to_memory},
     {"0100 1100 1s-- ----", "MOVEM <ea>,<list>", EAS_CONTROL | 1u << EA_PI, pick_movem<MovemToRegisters>, cycles_movem_to_registers},
     {"0000 ---1 ds00 1---", "MOVEP Dx,(d16,Ay) / (d16,Ay),Dx", 0, pick_movep, cycles_movep},
-    {"0100 ---1 11-- ----", "LEA <ea>,An", EAS_CONTROL, pick_long_ea<Lea>, cycles_lea},
-    {"0100 1000 01-- ----", "PEA <ea>", EAS_CONTROL, pick_long_ea<Pea>, cycles_pea},
+    {"0100 ---1 11-- ----", "LEA <ea>,An", EAS_CONTROL, pick_ea<Lea, 4>, cycles_lea},
+    {"0100 1000 01-- ----", "PEA <ea>", EAS_CONTROL, pick_ea<Pea, 4>, cycles_pea},
     {"1100 ---1 0100 0---", "EXG Dx,Dy", 0, fixed<op_exg>, cycles_fixed<6>},
     {"1100 ---1 0100 1---", "EXG Ax,Ay", 0, fixed<op_exg>, cycles_fixed<6>},
     {"1100 ---1 1000 1---", "EXG Dx,Ay", 0, fixed<op_exg>, cycles_fixed<6>},
@@ -295,7 +289,7 @@ const M68kForm forms[] = {
     {"0100 1000 1100 0---", "EXT.L Dn", 0, fixed<op_ext_long>, cycles_fixed<4>},
     {"0100 0010 ss-- ----", "CLR <ea>", EAS_DATA_ALT, pick_sized_ea<Clr>, cycles_unary},
     {"0100 1010 ss-- ----", "TST <ea>", EAS_DATA_ALT, pick_sized_ea<Tst>, cycles_tst},
-    {"0100 1010 11-- ----", "TAS <ea>", EAS_DATA_ALT, pick_tas, cycles_tas},
+    {"0100 1010 11-- ----", "TAS <ea>", EAS_DATA_ALT, pick_ea<Tas, 1>, cycles_tas},
 };
 
 } // namespace

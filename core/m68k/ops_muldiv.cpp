@@ -81,11 +81,6 @@ template <int M, int S, bool Signed> struct Divide {
 template <int M, int S> using Divu = Divide<M, S, false>;
 template <int M, int S> using Divs = Divide<M, S, true>;
 
-template <template <int, int> class Op> M68kHandler pick_word_ea(uint32_t op)
-{
-    return pick_mode<Op, 2>(ea_mode_of(op));
-}
-
 int cycles_multiply(uint32_t op) { return 38 + ea_time(op, 2); }
 int cycles_divu(uint32_t op) { return DIVU_BASE + ea_time(op, 2); }
 int cycles_divs(uint32_t op) { return DIVS_BASE + ea_time(op, 2); }
@@ -122,21 +117,16 @@ struct OpNbcd {
 };
 template <int M, int S> using Nbcd = UnaryEa<M, S, OpNbcd>;
 
-template <template <int, int> class Op> M68kHandler pick_byte_ea(uint32_t op)
-{
-    return pick_mode<Op, 1>(ea_mode_of(op));
-}
-
 int cycles_nbcd(uint32_t op) { return ea_mode_of(op) == EA_DN ? 6 : 8 + ea_time(op, 1); }
 
 const M68kForm forms[] = {
-    {"1100 ---0 11-- ----", "MULU <ea>,Dn", EAS_DATA, pick_word_ea<Mulu>, cycles_multiply},
-    {"1100 ---1 11-- ----", "MULS <ea>,Dn", EAS_DATA, pick_word_ea<Muls>, cycles_multiply},
-    {"1000 ---0 11-- ----", "DIVU <ea>,Dn", EAS_DATA, pick_word_ea<Divu>, cycles_divu},
-    {"1000 ---1 11-- ----", "DIVS <ea>,Dn", EAS_DATA, pick_word_ea<Divs>, cycles_divs},
+    {"1100 ---0 11-- ----", "MULU <ea>,Dn", EAS_DATA, pick_ea<Mulu, 2>, cycles_multiply},
+    {"1100 ---1 11-- ----", "MULS <ea>,Dn", EAS_DATA, pick_ea<Muls, 2>, cycles_multiply},
+    {"1000 ---0 11-- ----", "DIVU <ea>,Dn", EAS_DATA, pick_ea<Divu, 2>, cycles_divu},
+    {"1000 ---1 11-- ----", "DIVS <ea>,Dn", EAS_DATA, pick_ea<Divs, 2>, cycles_divs},
     {"1100 ---1 0000 m---", "ABCD Dy,Dx / -(Ay),-(Ax)", 0, pick_decimal<Abcd>, cycles_decimal},
     {"1000 ---1 0000 m---", "SBCD Dy,Dx / -(Ay),-(Ax)", 0, pick_decimal<Sbcd>, cycles_decimal},
-    {"0100 1000 00-- ----", "NBCD <ea>", EAS_DATA_ALT, pick_byte_ea<Nbcd>, cycles_nbcd},
+    {"0100 1000 00-- ----", "NBCD <ea>", EAS_DATA_ALT, pick_ea<Nbcd, 1>, cycles_nbcd},
 };
 
 } // namespace

@@ -44,11 +44,6 @@ template <int M, int S> struct MoveToSr {
     }
 };
 
-template <template <int, int> class Op> M68kHandler pick_word_ea(uint32_t op)
-{
-    return pick_mode<Op, 2>(ea_mode_of(op));
-}
-
 int cycles_move_to_sr(uint32_t op) { return 12 + ea_time(op, 2); }
 
 // ANDI, ORI, EORI #<data>,CCR and #<data>,SR.
@@ -124,9 +119,9 @@ int op_reset(uint32_t)
 }
 
 const M68kForm forms[] = {
-    {"0100 0000 11-- ----", "MOVE SR,<ea>", EAS_DATA_ALT, pick_word_ea<MoveFromSr>, cycles_move_from_sr},
-    {"0100 0100 11-- ----", "MOVE <ea>,CCR", EAS_DATA, pick_word_ea<MoveToCcr>, cycles_move_to_sr},
-    {"0100 0110 11-- ----", "MOVE <ea>,SR", EAS_DATA, pick_word_ea<MoveToSr>, cycles_move_to_sr},
+    {"0100 0000 11-- ----", "MOVE SR,<ea>", EAS_DATA_ALT, pick_ea<MoveFromSr, 2>, cycles_move_from_sr},
+    {"0100 0100 11-- ----", "MOVE <ea>,CCR", EAS_DATA, pick_ea<MoveToCcr, 2>, cycles_move_to_sr},
+    {"0100 0110 11-- ----", "MOVE <ea>,SR", EAS_DATA, pick_ea<MoveToSr, 2>, cycles_move_to_sr},
     {"0000 0010 0011 1100", "ANDI #<data>,CCR", 0, fixed<op_logic_to_ccr<LOGIC_AND>>, cycles_fixed<20>},
     {"0000 0000 0011 1100", "ORI #<data>,CCR", 0, fixed<op_logic_to_ccr<LOGIC_OR>>, cycles_fixed<20>},
     {"0000 1010 0011 1100", "EORI #<data>,CCR", 0, fixed<op_logic_to_ccr<LOGIC_EOR>>, cycles_fixed<20>},
