@@ -261,8 +261,10 @@ TEST(Headless, PerUserFolderOfTheLongestLengthIsTaken)
     std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
     const std::string tail = "/Oskavelle/testgame/";
     std::string data = run.dir.at("d");
-    while (data.size() + tail.size() < 1023)
-        data += "/" + std::string(std::min<size_t>(100, 1023 - tail.size() - data.size() - 1), 'x');
+    while (data.size() + tail.size() < 1023) {
+        data += '/';
+        data.append(std::min<size_t>(100, 1023 - tail.size() - data.size()), 'x');
+    }
     ASSERT_EQ(data.size() + tail.size(), 1023u);
     ProcessRun r = process_run(OSK_TESTGAME_PROGRAM, {"--headless", "--frames", "1", disk1},
                                run.dir.path, {{"XDG_DATA_HOME", data}, {"HOME", run.dir.path}});
