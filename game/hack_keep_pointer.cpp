@@ -2,9 +2,9 @@
 // The game ends Advance Time with a MOVE.W #imm,abs.L at 0x23FC6 that sets
 // the pointer's new position; the hook skips it and clears the two words
 // that the game's own code clears next to it.
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 #include "core/m68k/m68k.h"
-#include "core/mem.h"
+#include "core/machine/mem.h"
 #include "game/vorthane.h"
 #include "game_dumps.h"
 

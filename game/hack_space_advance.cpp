@@ -1,9 +1,9 @@
 // space_advance: Space starts Advance Time on the main screen, as the
 // top-left icon does, and stops it again, as a click does. Both hooks call
 // the game's own routines, as a JSR at the hooked place would.
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 #include "core/m68k/m68k.h"
-#include "core/mem.h"
+#include "core/machine/mem.h"
 #include "game/vorthane.h"
 #include "game_dumps.h"
 

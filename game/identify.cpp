@@ -2,7 +2,7 @@
 // not in the known-dump table. The expected values come from game/dumps.txt.
 #include "game/vorthane.h"
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 #include "game_dumps.h"
 
 // The third track of a DD disk: cylinder 1, head 0, 11 sectors of 512 bytes.

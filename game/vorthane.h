@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/game.h"
+#include "core/hooks/game.h"
 
 // The disk roles: Disk 1, Disk 2 and the writable save disk.
 extern const GameDisk vorthane_disks[3];

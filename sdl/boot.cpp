@@ -1,7 +1,7 @@
 // Booting the machine from the disk roles.
 #include "sdl/boot.h"
 
-#include "core/boot.h"
+#include "core/machine/boot.h"
 #include "sdl/disks.h"
 #include "sdl/report.h"
 

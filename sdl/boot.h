@@ -1,7 +1,7 @@
 // Booting the machine from the disk roles: every boot and reboot of the
 // host goes through here.
 #pragma once
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 
 // Attaches the filled roles, puts the boot layout into the drives and boots
 // the machine, or resets it when it has been booted before. 0, or -1 after a

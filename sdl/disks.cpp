@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/game.h"
+#include "core/hooks/game.h"
 #include "sdl/files.h"
 #include "sdl/image.h"
 #include "sdl/settings.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 #include "sdl/dumps.h"
 #include "sdl/report.h"
 

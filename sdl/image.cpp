@@ -12,8 +12,8 @@
 #include <zip.h>
 #include <zlib.h>
 
-#include "core/amiga.h"
-#include "core/game.h"
+#include "core/machine/amiga.h"
+#include "core/hooks/game.h"
 #include "sdl/files.h"
 
 static const char* const msg_not_adf = "not an 880 KB double-density ADF";

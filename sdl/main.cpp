@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/amiga.h"
-#include "core/game.h"
-#include "core/script.h"
+#include "core/machine/amiga.h"
+#include "core/hooks/game.h"
+#include "core/script/script.h"
 #include "sdl/boot.h"
 #include "sdl/disks.h"
 #include "sdl/options.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/game.h"
+#include "core/hooks/game.h"
 
 // SDL's name of a scancode; 0 for the menu key means F1.
 static const char* key_name(uint16_t scancode)

@@ -3,7 +3,7 @@
 // never holds up the copper, and a blit is dropped, said once in the log,
 // since the game then goes on without the memory that blit would have
 // written. (The real modules' definitions clash with these at link time.)
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 
 void denise_begin_frame(Machine&) {}
 void denise_begin_line(Machine&, int) {}

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 
 int sdl_report_errors = 0;
 int sdl_fatal_shown = 0;

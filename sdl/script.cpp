@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/script.h"
+#include "core/script/script.h"
 #include "sdl/report.h"
 
 int sdl_script_step(Machine& m, Script& script)

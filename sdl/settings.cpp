@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 #include "sdl/files.h"
 
 static const char* const bools[] = {"0", "1", nullptr};

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/game.h"
+#include "core/hooks/game.h"
 
 struct Machine;
 

@@ -377,7 +377,7 @@ std::string dumps_c_string(const std::string& text)
 std::string dumps_header_text(const DumpsFile& file, const std::string& source_path)
 {
     std::string out = "// Generated from " + source_path + "; do not edit.\n#pragma once\n"
-                      "#include <cstdint>\n\n#include \"core/game.h\"\n#include \"sdl/dumps.h\"\n";
+                      "#include <cstdint>\n\n#include \"core/hooks/game.h\"\n#include \"sdl/dumps.h\"\n";
     if (!file.lists.empty())
         out += "\n// Expected CRC-32 values of the identifiers; a list with no values matches\n"
                "// nothing.\n";

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 #include "game/vorthane.h"
 #include "game_dumps.h"
 #include "sdl/asset.h"

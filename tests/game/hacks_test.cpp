@@ -1,7 +1,7 @@
 // The game's three hacks: their settings, hooks and the work of each hook.
 #include <gtest/gtest.h>
 
-#include "core/interp.h"
+#include "core/machine/interp.h"
 #include "core/m68k/m68k.h"
 #include "game/vorthane.h"
 #include "game_dumps.h"

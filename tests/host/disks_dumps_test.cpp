@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/game.h"
+#include "core/hooks/game.h"
 #include "sdl/disks.h"
 #include "sdl/settings.h"
 #include "tests/host/host_support.h"

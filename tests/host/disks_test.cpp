@@ -10,7 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "core/game.h"
+#include "core/hooks/game.h"
 #include "sdl/disks.h"
 #include "sdl/settings.h"
 #include "tests/host/host_support.h"

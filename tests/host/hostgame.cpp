@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 #include "sdl/asset.h"
 #include "sdl/dumps.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/game.h"
+#include "core/hooks/game.h"
 
 // CRC-32 values of the known-dump rows; images get them with adf_image_crc.
 constexpr uint32_t HOST_DISK1_VERIFIED = 0x1D150001;

@@ -1,7 +1,7 @@
 // Images identified by the known-dump table before the identifiers.
 #include <gtest/gtest.h>
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 #include "sdl/image.h"
 #include "tests/host/hostgame.h"
 #include "tests/support/disk_files.h"

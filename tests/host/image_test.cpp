@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 #include "sdl/image.h"
 #include "tests/support/disk_files.h"
 

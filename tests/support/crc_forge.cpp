@@ -4,7 +4,7 @@
 // the four bytes that lead there from the register after the prefix.
 #include "tests/support/crc_forge.h"
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 
 static uint32_t crc_table_entry(uint32_t index)
 {

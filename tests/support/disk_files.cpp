@@ -10,7 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 #include "tests/support/crc_forge.h"
 
 Bytes adf_image(const char* mark, uint32_t seed)

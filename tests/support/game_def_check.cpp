@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 
 // The frame buffer in frame units: lowres columns from beam position 120,
 // lines from beam line 25.

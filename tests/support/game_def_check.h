@@ -1,7 +1,7 @@
 // Checks of a game definition's invariants, shared by the tests of every
 // game definition.
 #pragma once
-#include "core/game.h"
+#include "core/hooks/game.h"
 
 // Adds a test failure for every invariant `def` breaks: drive count 1-4, no
 // boot role beyond it, at most 8 roles and 16 hacks, distinct role ids,

@@ -3,7 +3,7 @@
 #pragma once
 #include <memory>
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 #include "tests/support/log_recorder.h"
 
 struct MachineDeleter {

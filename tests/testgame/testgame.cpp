@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 
 static int has_mark(const uint8_t* image, uint32_t length, const char* mark)
 {

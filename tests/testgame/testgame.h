@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/game.h"
+#include "core/hooks/game.h"
 
 // Where the mark lies in an image: the last four bytes of the bootblock.
 constexpr uint32_t TESTGAME_MARK_OFFSET = 1020;

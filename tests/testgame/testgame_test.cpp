@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 #include "sdl/asset.h"
 #include "sdl/dumps.h"
 #include "tests/support/game_def_check.h"

@@ -1,6 +1,6 @@
 // Stand-in for the blitter.
 #include "tests/support/chip_calls.h"
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 
 void blit_start(Machine&, uint16_t bltsize)
 {

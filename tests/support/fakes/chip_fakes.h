@@ -2,7 +2,7 @@
 // blitter's, go to the log of tests/support/chip_calls.h.
 #pragma once
 
-#include "core/amiga.h"
+#include "core/machine/amiga.h"
 #include "tests/support/chip_calls.h"
 
 // Answers denise_copper_blocked when set; without it no slot is blocked.

@@ -1,0 +1,21 @@
+// Glue between the machine and the 68000 interpreter.
+#pragma once
+#include <cstdint>
+
+#include "core/machine/amiga.h"
+
+// The full status register of a register file: the trace, supervisor and
+// mask bits of sr with the five flags.
+uint16_t interp_sr(const CpuState& cpu);
+// Sets sr's trace, supervisor and mask bits and the flags from a full
+// status register.
+void interp_set_sr(CpuState& cpu, uint16_t sr);
+
+// Binds the core's memory callbacks to the machine and resets the core.
+void interp_init(Machine& m);
+// Interprets up to count instructions, stopping at the target cycle, at the
+// reserved range, at a hooked address or at an interrupt already seen
+// pending; returns the STOP state.
+int interp_run(Machine& m, int count, uint64_t target);
+// True when a hook sits at the 24-bit address (chip RAM below 512 KB or slow RAM).
+bool interp_hooked(const Machine& m, uint32_t pc);

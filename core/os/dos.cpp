@@ -1,0 +1,101 @@
+// dos.library (page 5 of the reserved range): its base and resident tag in
+// the system image, the vector switch, and the current Process that every
+// vector reports its errors to. DOS does not boot yet.
+#include "core/machine/amiga.h"
+#include "core/os/hle.h"
+#include "core/os/build.h"
+#include "core/os/dos.h"
+
+constexpr uint32_t DOS_NAME = 0xC02CC0;
+constexpr uint32_t ROOT_NODE = 0xC03860;
+constexpr uint8_t NT_PROCESS = 13;
+
+// Vectors by their offset; every other offset is not provided.
+int dos_call(Machine& m, uint32_t offset)
+{
+    switch (offset) {
+    case 84: // Lock
+        dos_vec_lock(m);
+        return 0;
+    case 90: // UnLock
+        dos_vec_unlock(m);
+        return 0;
+    case 96: // DupLock
+        dos_vec_dup_lock(m);
+        return 0;
+    case 102: // Examine
+        dos_vec_examine(m);
+        return 0;
+    case 126: // CurrentDir
+        dos_vec_current_dir(m);
+        return 0;
+    case 174: // DeviceProc
+        dos_vec_device_proc(m);
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+// dos.library returns its result in D1 as well as D0.
+int hle_dos_call(Machine& m, uint32_t offset)
+{
+    int result = dos_call(m, offset);
+    if (result == 0)
+        m.cpu.d[1] = m.cpu.d[0];
+    return result;
+}
+
+// Before the DOS boot ThisTask is the boot task, a plain Task: the Process
+// fields past its end belong to other records.
+uint32_t dos_process(Machine& m)
+{
+    uint32_t task = hle_r32(m, EXEC_THIS_TASK);
+    return task && hle_r8(m, task + 8) == NT_PROCESS ? task : 0;
+}
+
+void dos_set_ioerr(Machine& m, int32_t code)
+{
+    if (uint32_t process = dos_process(m))
+        hle_w32(m, process + PR_RESULT2, (uint32_t)code);
+}
+
+bool dos_read_name(Machine& m, uint32_t address, char out[DOS_NAME_BUFFER])
+{
+    for (uint32_t i = 0; i < DOS_NAME_BUFFER - 1; i++) {
+        out[i] = (char)hle_r8(m, address + i);
+        if (!out[i])
+            return true;
+    }
+    out[DOS_NAME_BUFFER - 1] = 0;
+    amiga_fatal(m, "dos: a name longer than %u characters", DOS_NAME_BUFFER - 1);
+    return false;
+}
+
+void hle_dos_boot(Machine& m)
+{
+    amiga_fatal(m, "DOS boot is not built yet");
+}
+
+void hle_dos_cli_return(Machine& m)
+{
+    amiga_fatal(m, "CLI return is not built yet");
+}
+
+// dos.library stays off LibList until DOS boots; a bootblock finds it through
+// its ROMTag (Resident: rt_MatchWord +0, rt_MatchTag +2, rt_EndSkip +6,
+// rt_Flags +10, rt_Version +11, rt_Type +12, rt_Pri +13, rt_Name +14,
+// rt_IdString +18, rt_Init +22).
+void hle_dos_build(Machine& m)
+{
+    hle_string(m, DOS_NAME, "dos.library");
+    hle_w16(m, HLE_DOS_ROMTAG, 0x4AFC);
+    hle_w32(m, HLE_DOS_ROMTAG + 2, HLE_DOS_ROMTAG);
+    hle_w32(m, HLE_DOS_ROMTAG + 6, HLE_DOS_ROMTAG + 26);
+    hle_w8(m, HLE_DOS_ROMTAG + 12, 9); // NT_LIBRARY
+    hle_w32(m, HLE_DOS_ROMTAG + 14, DOS_NAME);
+    hle_w32(m, HLE_DOS_ROMTAG + 22, HLE_DOS_BOOT);
+    hle_build_library(m, {HLE_DOS_BASE, HLE_PAGE_DOS, 222, 54, 9, 34, 0, DOS_NAME});
+    hle_w32(m, HLE_DOS_BASE + 34, ROOT_NODE); // dl_Root
+    hle_w32(m, ROOT_NODE + 24, DOS_INFO / 4); // rn_Info, a BPTR
+}

@@ -1,0 +1,556 @@
+// exec.library's vector switch (page 0 of the reserved range) and the
+// vectors of the one-task model: supervisor mode, interrupts, lists, tasks
+// and signals, message ports, semaphores, memory copies and the caches. The
+// memory vectors live with the allocator, the wait and I/O vectors in
+// exec_io.cpp.
+#include <cstring>
+
+#include "core/machine/amiga.h"
+#include "core/os/hle.h"
+#include "core/os/dos.h"
+#include "core/machine/interp.h"
+#include "core/m68k/m68k.h"
+
+constexpr uint32_t INTENA = 0xDFF09A;
+constexpr uint32_t INTREQ = 0xDFF09C;
+constexpr uint16_t SR_S = 0x2000; // supervisor bit
+
+// ExecBase fields beyond those every library uses.
+constexpr uint32_t EXEC_TDNESTCNT = HLE_EXEC_BASE + 295;      // TDNestCnt, -1 = multitasking on
+constexpr uint32_t EXEC_PORTLIST = HLE_EXEC_BASE + 392;       // PortList
+constexpr uint32_t EXEC_SEMAPHORELIST = HLE_EXEC_BASE + 532;  // SemaphoreList
+
+// Task: ln_Pri +9, tc_SigAlloc +18, tc_SigRecvd +26.
+constexpr uint32_t TC_SIGALLOC = 18;
+constexpr uint32_t TC_SIGRECVD = 26;
+// MsgPort: mp_MsgList +20.
+constexpr uint32_t MP_MSGLIST = 20;
+// SignalSemaphore (46 bytes): ss_NestCount i16 +14, ss_WaitQueue (a MinList)
+// +16, ss_MultipleLink +28, ss_Owner +40, ss_QueueCount i16 +44.
+constexpr uint32_t SS_NESTCOUNT = 14;
+constexpr uint32_t SS_WAITQUEUE = 16;
+constexpr uint32_t SS_OWNER = 40;
+constexpr uint32_t SS_QUEUECOUNT = 44;
+constexpr uint32_t SS_SIZE = 46;
+
+constexpr uint8_t NT_MSGPORT = 4;
+constexpr uint8_t NT_MESSAGE = 5;
+constexpr uint8_t NT_SOFTINT = 11;
+constexpr uint8_t NT_SIGNALSEM = 15;
+
+// A guest list that loops back on itself would keep a walk going for ever;
+// no list of a running system comes near this many nodes.
+constexpr int LIST_WALK_LIMIT = 0x10000;
+// A copy longer than the 24-bit address space can only be a broken count.
+constexpr uint32_t COPY_LIMIT = 0x1000000;
+
+static uint32_t this_task(Machine& m)
+{
+    return hle_r32(m, EXEC_THIS_TASK);
+}
+
+// The return address a vector was called with, taken off the stack.
+static uint32_t pop_return(Machine& m)
+{
+    uint32_t pc = hle_r32(m, m.cpu.a[7]);
+    m.cpu.a[7] += 4;
+    return pc;
+}
+
+// Swaps the active and the inactive stack pointer, as the 68000 does when
+// the supervisor bit changes.
+static void swap_stacks(CpuState& cpu)
+{
+    uint32_t sp = cpu.a[7];
+    cpu.a[7] = cpu.other_sp;
+    cpu.other_sp = sp;
+}
+
+// Supervisor: the routine in A5 runs in supervisor mode on an exception
+// frame of the caller's return address and SR, and ends with RTE.
+static int supervisor(Machine& m)
+{
+    CpuState& cpu = m.cpu;
+    uint32_t pc = pop_return(m);
+    uint16_t sr = interp_sr(cpu);
+    if (!(cpu.sr & SR_S))
+        swap_stacks(cpu);
+    cpu.a[7] -= 4;
+    hle_w32(m, cpu.a[7], pc);
+    cpu.a[7] -= 2;
+    hle_w16(m, cpu.a[7], sr);
+    cpu.sr |= SR_S;
+    cpu.pc = cpu.a[5];
+    return 1;
+}
+
+// SuperState: supervisor mode on the caller's own stack; D0 = the
+// supervisor stack to give back to UserState, or 0 when already there.
+static int super_state(Machine& m)
+{
+    CpuState& cpu = m.cpu;
+    uint32_t pc = pop_return(m);
+    if (cpu.sr & SR_S) {
+        cpu.d[0] = 0;
+    } else {
+        cpu.d[0] = cpu.other_sp;
+        cpu.other_sp = cpu.a[7];
+        cpu.sr |= SR_S;
+    }
+    cpu.pc = pc;
+    return 1;
+}
+
+static int user_state(Machine& m)
+{
+    CpuState& cpu = m.cpu;
+    uint32_t pc = pop_return(m);
+    cpu.sr &= (uint16_t)~SR_S;
+    cpu.other_sp = cpu.d[0];
+    cpu.pc = pc;
+    return 1;
+}
+
+static void disable(Machine& m)
+{
+    hle_w16(m, INTENA, 0x4000);
+    hle_w8(m, EXEC_IDNESTCNT, (uint8_t)(hle_r8(m, EXEC_IDNESTCNT) + 1));
+}
+
+static void enable(Machine& m)
+{
+    int8_t count = (int8_t)(hle_r8(m, EXEC_IDNESTCNT) - 1);
+    hle_w8(m, EXEC_IDNESTCNT, (uint8_t)count);
+    if (count < 0)
+        hle_w16(m, INTENA, 0xC000);
+}
+
+static void add_to_count(Machine& m, uint32_t address, int delta)
+{
+    hle_w8(m, address, (uint8_t)(hle_r8(m, address) + delta));
+}
+
+// IntVector in ExecBase: iv_Data +0, iv_Code +4, iv_Node +8.
+// Interrupt: is_Data +14, is_Code +18.
+static uint32_t int_vector(uint32_t number)
+{
+    return EXEC_INTVECTS + 12 * (number & 15);
+}
+
+static void set_int_vector(Machine& m)
+{
+    uint32_t vector = int_vector(m.cpu.d[0]);
+    uint32_t node = m.cpu.a[1];
+    m.cpu.d[0] = hle_r32(m, vector + 8);
+    hle_w32(m, vector, node ? hle_r32(m, node + 14) : 0);
+    hle_w32(m, vector + 4, node ? hle_r32(m, node + 18) : 0);
+    hle_w32(m, vector + 8, node);
+}
+
+// The server List of an interrupt, or 0 (and the run ends) when the
+// interrupt has a handler of its own instead.
+static uint32_t server_list(Machine& m, const char* verb)
+{
+    uint32_t number = m.cpu.d[0] & 15;
+    uint32_t vector = int_vector(number);
+    if (hle_r32(m, vector + 4) != HLE_SERVER_CHAIN) {
+        amiga_fatal(m, "%sIntServer on interrupt %u, which has no server list", verb, number);
+        return 0;
+    }
+    return hle_r32(m, vector);
+}
+
+static void add_int_server(Machine& m)
+{
+    uint32_t list = server_list(m, "Add");
+    if (!list)
+        return;
+    hle_enqueue(m, list, m.cpu.a[1]);
+    hle_w16(m, INTENA, (uint16_t)(0x8000 | 1u << (m.cpu.d[0] & 15)));
+}
+
+static void rem_int_server(Machine& m)
+{
+    uint32_t list = server_list(m, "Rem");
+    if (!list)
+        return;
+    hle_remove(m, m.cpu.a[1]);
+    if (!hle_r32(m, hle_r32(m, list)))
+        hle_w16(m, INTENA, (uint16_t)(1u << (m.cpu.d[0] & 15)));
+}
+
+// Cause: a software interrupt is queued once however often it is caused
+// before it runs; the dispatcher runs the queue when SOFTINT is served.
+static void cause(Machine& m)
+{
+    HleState& h = m.hle;
+    uint32_t node = m.cpu.a[1];
+    if (hle_r8(m, node + 8) == NT_SOFTINT)
+        return;
+    if (h.soft_count < 0 || h.soft_count >= HLE_MAX_SOFTINTS) {
+        amiga_fatal(m, "more than 16 software interrupts pending");
+        return;
+    }
+    hle_w8(m, node + 8, NT_SOFTINT);
+    h.soft_queue[h.soft_count++] = node;
+    hle_w16(m, INTREQ, 0x8004);
+}
+
+// Node: ln_Succ +0, ln_Pred +4. List: lh_Head +0, lh_Tail +4, lh_TailPred +8.
+static void link_after(Machine& m, uint32_t pred, uint32_t node)
+{
+    uint32_t succ = hle_r32(m, pred);
+    hle_w32(m, node, succ);
+    hle_w32(m, node + 4, pred);
+    hle_w32(m, succ + 4, node);
+    hle_w32(m, pred, node);
+}
+
+// Insert after A2, or at the head when A2 is 0: the list header stands in
+// as the node before the first.
+static void insert(Machine& m)
+{
+    link_after(m, m.cpu.a[2] ? m.cpu.a[2] : m.cpu.a[0], m.cpu.a[1]);
+}
+
+static uint32_t rem_tail(Machine& m, uint32_t list)
+{
+    uint32_t last = hle_r32(m, list + 8);
+    uint32_t pred = hle_r32(m, last + 4);
+    if (!pred) // lh_TailPred names the header itself: the list is empty
+        return 0;
+    hle_w32(m, list + 8, pred);
+    hle_w32(m, pred, list + 4);
+    return last;
+}
+
+// The first node after start (a list header or a node) named name; nodes
+// without a name are passed over.
+static uint32_t find_name(Machine& m, uint32_t start, uint32_t name)
+{
+    char wanted[64];
+    char seen[64];
+    hle_name(m, name, wanted);
+    uint32_t node = hle_r32(m, start);
+    for (int steps = 0; hle_r32(m, node); steps++) {
+        if (steps == LIST_WALK_LIMIT) {
+            amiga_fatal(m, "exec list at 0x%06X does not end", start & 0xFFFFFF);
+            return 0;
+        }
+        uint32_t node_name = hle_r32(m, node + 10);
+        if (node_name) {
+            hle_name(m, node_name, seen);
+            if (std::strcmp(seen, wanted) == 0)
+                return node;
+        }
+        node = hle_r32(m, node);
+    }
+    return 0;
+}
+
+static void find_task(Machine& m)
+{
+    if (m.cpu.a[1]) {
+        amiga_fatal(m, "FindTask by name is not implemented");
+        return;
+    }
+    m.cpu.d[0] = this_task(m);
+}
+
+static void set_task_pri(Machine& m)
+{
+    uint32_t task = m.cpu.a[1];
+    int8_t old = (int8_t)hle_r8(m, task + 9);
+    hle_w8(m, task + 9, (uint8_t)m.cpu.d[0]);
+    m.cpu.d[0] = (uint32_t)(int32_t)old;
+}
+
+static void set_signal(Machine& m)
+{
+    uint32_t task = this_task(m);
+    uint32_t old = hle_r32(m, task + TC_SIGRECVD);
+    uint32_t change = m.cpu.d[1];
+    hle_w32(m, task + TC_SIGRECVD, (old & ~change) | (m.cpu.d[0] & change));
+    m.cpu.d[0] = old;
+}
+
+static void signal(Machine& m)
+{
+    uint32_t task = m.cpu.a[1];
+    hle_w32(m, task + TC_SIGRECVD, hle_r32(m, task + TC_SIGRECVD) | m.cpu.d[0]);
+}
+
+int32_t hle_exec_alloc_signal(Machine& m, int32_t number)
+{
+    uint32_t task = this_task(m);
+    uint32_t allocated = hle_r32(m, task + TC_SIGALLOC);
+    if (number < 0) {
+        number = 31;
+        while (number >= 0 && (allocated >> number & 1))
+            number--;
+        if (number < 0)
+            return -1;
+    } else if (number > 31 || (allocated >> number & 1)) {
+        return -1;
+    }
+    uint32_t bit = 1u << number;
+    hle_w32(m, task + TC_SIGALLOC, allocated | bit);
+    hle_w32(m, task + TC_SIGRECVD, hle_r32(m, task + TC_SIGRECVD) & ~bit);
+    return number;
+}
+
+void hle_exec_free_signal(Machine& m, uint32_t number)
+{
+    if (number > 31)
+        return;
+    uint32_t task = this_task(m);
+    hle_w32(m, task + TC_SIGALLOC, hle_r32(m, task + TC_SIGALLOC) & ~(1u << number));
+}
+
+static void add_port(Machine& m)
+{
+    uint32_t port = m.cpu.a[1];
+    hle_new_list(m, port + MP_MSGLIST, NT_MESSAGE);
+    hle_w8(m, port + 8, NT_MSGPORT);
+    hle_enqueue(m, EXEC_PORTLIST, port);
+}
+
+static void put_msg(Machine& m)
+{
+    uint32_t port = m.cpu.a[0];
+    uint32_t message = m.cpu.a[1];
+    if (hle_dos_packet(m, port, message))
+        return;
+    hle_w8(m, message + 8, NT_MESSAGE);
+    hle_put_msg(m, port, message);
+}
+
+// InitSemaphore keeps the node's priority and name (bytes 9-13), which the
+// caller has set before AddSemaphore puts it on the list by them.
+static void init_semaphore(Machine& m, uint32_t semaphore)
+{
+    for (uint32_t i = SS_NESTCOUNT; i < SS_SIZE; i++)
+        hle_w8(m, semaphore + i, 0);
+    hle_w8(m, semaphore + 8, NT_SIGNALSEM);
+    // The wait queue is a MinList: no type byte follows its three pointers.
+    uint32_t queue = semaphore + SS_WAITQUEUE;
+    hle_w32(m, queue, queue + 4);
+    hle_w32(m, queue + 8, queue);
+    hle_w16(m, semaphore + SS_QUEUECOUNT, 0xFFFF);
+}
+
+static void add_to_word(Machine& m, uint32_t address, int delta)
+{
+    hle_w16(m, address, (uint16_t)(hle_r16(m, address) + delta));
+}
+
+// With one task a semaphore is either free or held by it: obtaining one
+// that another task holds could only wait for ever.
+static void obtain_semaphore(Machine& m)
+{
+    uint32_t semaphore = m.cpu.a[0];
+    uint32_t owner = hle_r32(m, semaphore + SS_OWNER);
+    uint32_t task = this_task(m);
+    if (owner && owner != task) {
+        amiga_fatal(m, "exec: semaphore 0x%06X is held by task 0x%06X; only one task runs",
+                    semaphore & 0xFFFFFF, owner & 0xFFFFFF);
+        return;
+    }
+    hle_w32(m, semaphore + SS_OWNER, task);
+    add_to_word(m, semaphore + SS_NESTCOUNT, 1);
+    add_to_word(m, semaphore + SS_QUEUECOUNT, 1);
+    m.cpu.d[0] = 1;
+}
+
+static void release_semaphore(Machine& m)
+{
+    uint32_t semaphore = m.cpu.a[0];
+    add_to_word(m, semaphore + SS_NESTCOUNT, -1);
+    add_to_word(m, semaphore + SS_QUEUECOUNT, -1);
+    if ((int16_t)hle_r16(m, semaphore + SS_NESTCOUNT) <= 0)
+        hle_w32(m, semaphore + SS_OWNER, 0);
+}
+
+static void add_semaphore(Machine& m)
+{
+    init_semaphore(m, m.cpu.a[1]);
+    hle_enqueue(m, EXEC_SEMAPHORELIST, m.cpu.a[1]);
+}
+
+// Byte by byte and forwards: a copy onto an overlapping higher address
+// repeats the first bytes through the block.
+static void copy_mem(Machine& m)
+{
+    uint32_t from = m.cpu.a[0];
+    uint32_t to = m.cpu.a[1];
+    uint32_t size = m.cpu.d[0];
+    if (size > COPY_LIMIT) {
+        amiga_fatal(m, "CopyMem(0x%06X, 0x%06X, %u) is longer than the address space",
+                    from & 0xFFFFFF, to & 0xFFFFFF, size);
+        return;
+    }
+    for (uint32_t i = 0; i < size; i++)
+        hle_w8(m, to + i, hle_r8(m, from + i));
+}
+
+// The 68000 has no cache; CACR is a plain register of the core.
+static void cache_control(Machine& m)
+{
+    uint32_t old = m68k_get_reg(M68K_REG_CACR);
+    uint32_t mask = m.cpu.d[1];
+    m68k_set_reg(M68K_REG_CACR, (old & ~mask) | (m.cpu.d[0] & mask));
+    m.cpu.d[0] = old;
+}
+
+int hle_exec_call(Machine& m, uint32_t offset)
+{
+    CpuState& cpu = m.cpu;
+    switch (offset) {
+    case 30: // Supervisor
+        return supervisor(m);
+    case 108: // Alert
+        amiga_fatal(m, "exec Alert(0x%08X)", cpu.d[7]);
+        return 0;
+    case 120: // Disable
+        disable(m);
+        return 0;
+    case 126: // Enable
+        enable(m);
+        return 0;
+    case 132: // Forbid
+        add_to_count(m, EXEC_TDNESTCNT, 1);
+        return 0;
+    case 138: // Permit
+        add_to_count(m, EXEC_TDNESTCNT, -1);
+        return 0;
+    case 150: // SuperState
+        return super_state(m);
+    case 156: // UserState
+        return user_state(m);
+    case 162: // SetIntVector
+        set_int_vector(m);
+        return 0;
+    case 168: // AddIntServer
+        add_int_server(m);
+        return 0;
+    case 174: // RemIntServer
+        rem_int_server(m);
+        return 0;
+    case 180: // Cause
+        cause(m);
+        return 0;
+    case 234: // Insert
+        insert(m);
+        return 0;
+    case 240: // AddHead
+        link_after(m, cpu.a[0], cpu.a[1]);
+        return 0;
+    case 246: // AddTail
+        hle_add_tail(m, cpu.a[0], cpu.a[1]);
+        return 0;
+    case 252: // Remove
+        hle_remove(m, cpu.a[1]);
+        return 0;
+    case 258: // RemHead
+        cpu.d[0] = hle_rem_head(m, cpu.a[0]);
+        return 0;
+    case 264: // RemTail
+        cpu.d[0] = rem_tail(m, cpu.a[0]);
+        return 0;
+    case 270: // Enqueue
+        hle_enqueue(m, cpu.a[0], cpu.a[1]);
+        return 0;
+    case 276: // FindName
+        cpu.d[0] = find_name(m, cpu.a[0], cpu.a[1]);
+        return 0;
+    case 294: // FindTask
+        find_task(m);
+        return 0;
+    case 300: // SetTaskPri
+        set_task_pri(m);
+        return 0;
+    case 306: // SetSignal
+        set_signal(m);
+        return 0;
+    case 324: // Signal
+        signal(m);
+        return 0;
+    case 330: // AllocSignal
+        cpu.d[0] = (uint32_t)hle_exec_alloc_signal(m, (int8_t)cpu.d[0]);
+        return 0;
+    case 336: // FreeSignal
+        hle_exec_free_signal(m, cpu.d[0]);
+        return 0;
+    case 354: // AddPort
+        add_port(m);
+        return 0;
+    case 360: // RemPort
+        hle_remove(m, cpu.a[1]);
+        return 0;
+    case 366: // PutMsg
+        put_msg(m);
+        return 0;
+    case 372: // GetMsg
+        cpu.d[0] = hle_rem_head(m, cpu.a[0] + MP_MSGLIST);
+        return 0;
+    case 378: // ReplyMsg
+        hle_reply_msg(m, cpu.a[1]);
+        return 0;
+    case 390: // FindPort
+        cpu.d[0] = find_name(m, EXEC_PORTLIST, cpu.a[1]);
+        return 0;
+    case 558: // InitSemaphore
+        init_semaphore(m, cpu.a[0]);
+        return 0;
+    case 564: // ObtainSemaphore
+    case 576: // AttemptSemaphore
+    case 678: // ObtainSemaphoreShared
+    case 720: // AttemptSemaphoreShared
+        obtain_semaphore(m);
+        return 0;
+    case 570: // ReleaseSemaphore
+        release_semaphore(m);
+        return 0;
+    case 594: // FindSemaphore
+        cpu.d[0] = find_name(m, EXEC_SEMAPHORELIST, cpu.a[1]);
+        return 0;
+    case 600: // AddSemaphore
+        add_semaphore(m);
+        return 0;
+    case 606: // RemSemaphore
+        hle_remove(m, cpu.a[1]);
+        return 0;
+    case 624: // CopyMem
+    case 630: // CopyMemQuick
+        copy_mem(m);
+        return 0;
+    case 636: // CacheClearU
+    case 642: // CacheClearE
+        return 0;
+    case 648: // CacheControl
+        cache_control(m);
+        return 0;
+    case 318: // Wait
+    case 384: // WaitPort
+    case 444: // OpenDevice
+    case 450: // CloseDevice
+    case 456: // DoIO
+    case 462: // SendIO
+    case 468: // CheckIO
+    case 474: // WaitIO
+    case 480: // AbortIO
+    case 654: // CreateIORequest
+    case 666: // CreateMsgPort
+        return hle_exec_io_call(m, offset);
+    case 198: // AllocMem
+    case 204: // AllocAbs
+    case 210: // FreeMem
+    case 216: // AvailMem
+    case 228: // FreeEntry
+    case 684: // AllocVec
+    case 690: // FreeVec
+        return hle_exec_mem_call(m, offset);
+    default:
+        return -1;
+    }
+}

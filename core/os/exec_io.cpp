@@ -1,0 +1,287 @@
+// exec's waits and I/O. With one task and no scheduler, a call that would
+// block moves the PC to HLE_WAIT, where the dispatcher polls the signals a
+// scan line at a time while interrupts go on being delivered. Requests go to
+// the emulated devices by their base address in io_Device.
+#include "core/machine/amiga.h"
+#include "core/os/hle.h"
+
+// Task: tc_SigAlloc +18, tc_SigWait +22, tc_SigRecvd +26.
+constexpr uint32_t TC_SIGALLOC = 18;
+constexpr uint32_t TC_SIGWAIT = 22;
+constexpr uint32_t TC_SIGRECVD = 26;
+// MsgPort: mp_SigBit +15, mp_SigTask +16, mp_MsgList +20; 34 bytes.
+constexpr uint32_t MP_SIGBIT = 15;
+constexpr uint32_t MP_SIGTASK = 16;
+constexpr uint32_t MP_MSGLIST = 20;
+constexpr uint32_t MP_SIZE = 34;
+// Message: ln_Type +8, mn_ReplyPort +14, mn_Length u16 +18; 20 bytes.
+constexpr uint32_t LN_TYPE = 8;
+constexpr uint32_t MN_REPLYPORT = 14;
+constexpr uint32_t MN_LENGTH = 18;
+constexpr uint32_t MN_SIZE = 20;
+// IORequest: io_Device +20, io_Unit +24, io_Flags +30, io_Error i8 +31.
+constexpr uint32_t IO_DEVICE = 20;
+constexpr uint32_t IO_UNIT = 24;
+constexpr uint32_t IO_FLAGS = 30;
+constexpr uint32_t IO_ERROR = 31;
+// Library: lib_OpenCnt u16 +32.
+constexpr uint32_t LIB_OPENCNT = 32;
+
+constexpr uint8_t NT_MSGPORT = 4;
+constexpr uint8_t NT_MESSAGE = 5;
+constexpr uint8_t NT_FREEMSG = 6;
+constexpr uint8_t NT_REPLYMSG = 7;
+
+constexpr int LIST_WALK_LIMIT = 0x10000;
+
+static uint32_t this_task(Machine& m)
+{
+    return hle_r32(m, EXEC_THIS_TASK);
+}
+
+// 1 << mp_SigBit of a port.
+static uint32_t port_signal(Machine& m, uint32_t port)
+{
+    return 1u << (hle_r8(m, port + MP_SIGBIT) & 31);
+}
+
+int hle_wait(Machine& m, uint32_t mask, uint32_t port, uint32_t request)
+{
+    uint32_t task = this_task(m);
+    if (!port && !request) {
+        uint32_t received = hle_r32(m, task + TC_SIGRECVD);
+        uint32_t got = received & mask;
+        if (got) {
+            hle_w32(m, task + TC_SIGRECVD, received & ~got);
+            m.cpu.d[0] = got;
+            return 0;
+        }
+    }
+    // No one else can ever send these signals: the wait would never end.
+    if (!(mask & hle_r32(m, task + TC_SIGALLOC))) {
+        amiga_fatal(m, "Wait(0x%08X) on signals that are not allocated", mask);
+        return 0;
+    }
+    if ((int8_t)hle_r8(m, EXEC_IDNESTCNT) >= 0) {
+        amiga_fatal(m, "Wait(0x%08X) with interrupts disabled", mask);
+        return 0;
+    }
+    HleState& h = m.hle;
+    h.wait_mask = mask;
+    h.wait_port = port;
+    h.wait_request = request;
+    hle_w32(m, task + TC_SIGWAIT, mask);
+    m.cpu.pc = HLE_WAIT;
+    return 1;
+}
+
+int32_t hle_exec_io_done(Machine& m, uint32_t request)
+{
+    uint32_t port = hle_r32(m, request + MN_REPLYPORT);
+    if (port && !(hle_r8(m, request + IO_FLAGS) & IOF_QUICK)) {
+        uint32_t node = hle_r32(m, port + MP_MSGLIST);
+        for (int steps = 0; hle_r32(m, node); steps++) {
+            if (steps == LIST_WALK_LIMIT) {
+                amiga_fatal(m, "exec list at 0x%06X does not end", (port + MP_MSGLIST) & 0xFFFFFF);
+                break;
+            }
+            if (node == request) {
+                hle_remove(m, request);
+                break;
+            }
+            node = hle_r32(m, node);
+        }
+    }
+    int32_t error = (int8_t)hle_r8(m, request + IO_ERROR);
+    m.cpu.d[0] = (uint32_t)error;
+    return error;
+}
+
+int hle_wait_io(Machine& m, uint32_t request)
+{
+    if ((hle_r8(m, request + IO_FLAGS) & IOF_QUICK) || hle_r8(m, request + LN_TYPE) == NT_REPLYMSG) {
+        hle_exec_io_done(m, request);
+        return 0;
+    }
+    uint32_t port = hle_r32(m, request + MN_REPLYPORT);
+    if (!port) {
+        amiga_fatal(m, "WaitIO(0x%06X) on a request with no reply port", request & 0xFFFFFF);
+        return 0;
+    }
+    return hle_wait(m, port_signal(m, port), 0, request);
+}
+
+void hle_reply_msg(Machine& m, uint32_t message)
+{
+    uint32_t port = hle_r32(m, message + MN_REPLYPORT);
+    if (!port) {
+        hle_w8(m, message + LN_TYPE, NT_FREEMSG);
+        return;
+    }
+    hle_w8(m, message + LN_TYPE, NT_REPLYMSG);
+    hle_put_msg(m, port, message);
+}
+
+int hle_begin_io(Machine& m, uint32_t request)
+{
+    uint32_t device = hle_r32(m, request + IO_DEVICE);
+    int done = 1;
+    if (device == HLE_TD_BASE) {
+        hle_td_io(m, request);
+    } else if (device == HLE_INPUT_BASE) {
+        hle_input_io(m, request);
+    } else if (device == HLE_AUDIO_BASE) {
+        done = hle_audio_io(m, request);
+    } else {
+        amiga_fatal(m, "I/O on device 0x%06X, which this runtime does not provide", device & 0xFFFFFF);
+        return -1;
+    }
+    // A device that ended the run leaves its request as it is.
+    if (m.fatal)
+        return -1;
+    if (!done)
+        return 0;
+    // A quick request is answered in the call itself and never queued.
+    if (!(hle_r8(m, request + IO_FLAGS) & IOF_QUICK))
+        hle_reply_msg(m, request);
+    return 1;
+}
+
+// WaitPort: the first message, left on the port.
+static int wait_port(Machine& m)
+{
+    uint32_t port = m.cpu.a[0];
+    uint32_t first = hle_r32(m, port + MP_MSGLIST);
+    if (hle_r32(m, first)) {
+        m.cpu.d[0] = first;
+        return 0;
+    }
+    return hle_wait(m, port_signal(m, port), port, 0);
+}
+
+static void opened(Machine& m, uint32_t request, uint32_t device, uint32_t unit)
+{
+    hle_w32(m, request + IO_DEVICE, device);
+    hle_w32(m, request + IO_UNIT, unit);
+    hle_w8(m, request + IO_ERROR, 0);
+    hle_w16(m, device + LIB_OPENCNT, (uint16_t)(hle_r16(m, device + LIB_OPENCNT) + 1));
+    m.cpu.d[0] = 0;
+}
+
+static void open_device(Machine& m)
+{
+    uint32_t name = m.cpu.a[0];
+    uint32_t unit = m.cpu.d[0];
+    uint32_t request = m.cpu.a[1];
+    if (hle_strcmp(m, name, "trackdisk.device") == 0 && unit < 4) {
+        opened(m, request, HLE_TD_BASE, hle_td_units[unit]);
+    } else if (hle_strcmp(m, name, "input.device") == 0 && unit == 0) {
+        opened(m, request, HLE_INPUT_BASE, 0);
+        hle_input_activate(m);
+    } else if (hle_strcmp(m, name, "audio.device") == 0) {
+        m.cpu.d[0] = (uint32_t)hle_audio_open(m, request);
+    } else {
+        char text[64];
+        hle_name(m, name, text);
+        amiga_fatal(m, "OpenDevice(\"%s\", unit %u) is not implemented", text, unit);
+    }
+}
+
+// DoIO: the device finishes a quick request in the call, or keeps it (an
+// audio write) and replies it when done, which is waited for as WaitIO.
+static int do_io(Machine& m)
+{
+    uint32_t request = m.cpu.a[1];
+    hle_w8(m, request + IO_FLAGS, IOF_QUICK);
+    int done = hle_begin_io(m, request);
+    if (done == 0)
+        return hle_wait_io(m, request);
+    if (done == 1) {
+        hle_w8(m, request + LN_TYPE, NT_REPLYMSG);
+        m.cpu.d[0] = (uint32_t)(int32_t)(int8_t)hle_r8(m, request + IO_ERROR);
+    }
+    return 0;
+}
+
+static void check_io(Machine& m)
+{
+    uint32_t request = m.cpu.a[1];
+    bool back = (hle_r8(m, request + IO_FLAGS) & IOF_QUICK) || hle_r8(m, request + LN_TYPE) == NT_REPLYMSG;
+    m.cpu.d[0] = back ? request : 0;
+}
+
+// A request smaller than a Message would have its reply port and length
+// written past the block's end, over whatever follows it.
+static void create_io_request(Machine& m)
+{
+    uint32_t port = m.cpu.a[0];
+    uint32_t size = m.cpu.d[0];
+    uint32_t block = 0;
+    if (port && size >= MN_SIZE)
+        block = hle_alloc(m, size, MEMF_PUBLIC | MEMF_CLEAR, 0);
+    if (block) {
+        hle_w32(m, block + MN_REPLYPORT, port);
+        hle_w16(m, block + MN_LENGTH, (uint16_t)size);
+    }
+    m.cpu.d[0] = block;
+}
+
+static void create_msg_port(Machine& m)
+{
+    uint32_t port = hle_alloc(m, MP_SIZE, MEMF_PUBLIC | MEMF_CLEAR, 0);
+    if (!port) {
+        m.cpu.d[0] = 0;
+        return;
+    }
+    int32_t signal = hle_exec_alloc_signal(m, -1);
+    if (signal < 0) {
+        hle_free(m, port, MP_SIZE);
+        m.cpu.d[0] = 0;
+        return;
+    }
+    hle_w8(m, port + LN_TYPE, NT_MSGPORT);
+    hle_w8(m, port + MP_SIGBIT, (uint8_t)signal);
+    hle_w32(m, port + MP_SIGTASK, this_task(m));
+    hle_new_list(m, port + MP_MSGLIST, NT_MESSAGE);
+    m.cpu.d[0] = port;
+}
+
+int hle_exec_io_call(Machine& m, uint32_t offset)
+{
+    CpuState& cpu = m.cpu;
+    switch (offset) {
+    case 318: // Wait
+        return hle_wait(m, cpu.d[0], 0, 0);
+    case 384: // WaitPort
+        return wait_port(m);
+    case 444: // OpenDevice
+        open_device(m);
+        return 0;
+    case 450: // CloseDevice
+        return 0;
+    case 456: // DoIO
+        return do_io(m);
+    case 462: // SendIO
+        hle_w8(m, cpu.a[1] + IO_FLAGS, 0);
+        hle_begin_io(m, cpu.a[1]);
+        return 0;
+    case 468: // CheckIO
+        check_io(m);
+        return 0;
+    case 474: // WaitIO
+        return hle_wait_io(m, cpu.a[1]);
+    case 480: // AbortIO
+        if (hle_r32(m, cpu.a[1] + IO_DEVICE) == HLE_AUDIO_BASE)
+            hle_audio_abort(m, cpu.a[1]);
+        cpu.d[0] = 0;
+        return 0;
+    case 654: // CreateIORequest
+        create_io_request(m);
+        return 0;
+    case 666: // CreateMsgPort
+        create_msg_port(m);
+        return 0;
+    default:
+        return -1;
+    }
+}
