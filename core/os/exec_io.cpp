@@ -33,6 +33,7 @@ constexpr uint8_t NT_FREEMSG = 6;
 constexpr uint8_t NT_REPLYMSG = 7;
 
 constexpr int LIST_WALK_LIMIT = 0x10000;
+constexpr uint16_t INTENA_INTEN = 0x4000; // INTENA's master enable
 
 static uint32_t this_task(Machine& m)
 {
@@ -62,7 +63,9 @@ int hle_wait(Machine& m, uint32_t mask, uint32_t port, uint32_t request)
         amiga_fatal(m, "Wait(0x%08X) on signals that are not allocated", mask);
         return 0;
     }
-    if ((int8_t)hle_r8(m, EXEC_IDNESTCNT) >= 0) {
+    // Disable counts in IDNestCnt, but a program may also clear INTENA's
+    // master enable itself; either way no interrupt can bring the signal.
+    if ((int8_t)hle_r8(m, EXEC_IDNESTCNT) >= 0 || !(m.paula.intena & INTENA_INTEN)) {
         amiga_fatal(m, "Wait(0x%08X) with interrupts disabled", mask);
         return 0;
     }
