@@ -244,6 +244,8 @@ void hle_add_tail(Machine& m, uint32_t list, uint32_t node);
 void hle_remove(Machine& m, uint32_t node);
 uint32_t hle_rem_head(Machine& m, uint32_t list);
 void hle_enqueue(Machine& m, uint32_t list, uint32_t node);
+// Queues a message on a port and signals its task or causes its software
+// interrupt, as mp_Flags asks.
 void hle_put_msg(Machine& m, uint32_t port, uint32_t message);
 // Writes JMP slots at base - 6, base - 12, ... within negsize bytes, each
 // into the page at its own vector offset.
@@ -285,6 +287,8 @@ int hle_wait_io(Machine& m, uint32_t request);
 int hle_begin_io(Machine& m, uint32_t request);
 // A message back to its sender: onto mn_ReplyPort, or freed when it has none.
 void hle_reply_msg(Machine& m, uint32_t message);
+// Cause: queues a software interrupt (once until it runs) and requests SOFTINT.
+void hle_cause(Machine& m, uint32_t interrupt);
 // AllocSignal: the bit number (any free one for a negative number), or -1.
 int32_t hle_exec_alloc_signal(Machine& m, int32_t number);
 void hle_exec_free_signal(Machine& m, uint32_t number);

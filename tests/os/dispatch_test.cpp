@@ -602,7 +602,6 @@ TEST_F(Dispatcher, PutMsgSignalsOnlyAPortThatAsksForIt)
         uint32_t signalled;
     } cases[] = {
         {0, HLE_BOOT_TASK, 1u << 9}, // PA_SIGNAL
-        {1, HLE_BOOT_TASK, 0},       // PA_SOFTINT: only queued
         {2, HLE_BOOT_TASK, 0},       // PA_IGNORE
         {0, 0, 0},                   // no task
     };
@@ -618,6 +617,42 @@ TEST_F(Dispatcher, PutMsgSignalsOnlyAPortThatAsksForIt)
         EXPECT_EQ(peek32(*m, 0x3100), 0x3200u);
         EXPECT_EQ(peek32(*m, HLE_BOOT_TASK + 26), c.signalled);
     }
+}
+
+// A PA_SOFTINT port names an Interrupt where a PA_SIGNAL port names its
+// task; every message causes it, and it runs once for the lot.
+TEST_F(Dispatcher, PutMsgToASoftIntPortCausesItsInterrupt)
+{
+    constexpr uint32_t port = 0x3000, soft = 0x3400, code = 0x5000;
+    make_node(soft, 0, 0x1111, code);
+    hle_new_list(*m, port + 20, 5);
+    poke16(*m, port + 14, 1 << 8 | 9); // PA_SOFTINT
+    poke32(*m, port + 16, soft);       // mp_SoftInt
+    hle_put_msg(*m, port, 0x3100);
+    hle_put_msg(*m, port, 0x3200);
+    EXPECT_EQ(peek32(*m, port + 20), 0x3100u);
+    EXPECT_EQ(peek32(*m, 0x3100), 0x3200u);
+    EXPECT_EQ(peek32(*m, HLE_BOOT_TASK + 26), 0u);
+    EXPECT_EQ(m->hle.soft_count, 1);
+    EXPECT_EQ(m->hle.soft_queue[0], soft);
+    EXPECT_EQ(m->paula.intreq, SOFTINT);
+
+    m->paula.intena = 0xC000 | SOFTINT;
+    enter(1);
+    EXPECT_EQ(hle_dispatch(*m), 0);
+    EXPECT_EQ(m->cpu.pc, code);
+    EXPECT_EQ(m->cpu.a[1], 0x1111u);
+    rts();
+    run_native();
+    expect_interrupted_code_resumed();
+
+    fresh(); // without an Interrupt to cause, the port only queues
+    hle_new_list(*m, port + 20, 5);
+    poke16(*m, port + 14, 1 << 8 | 9);
+    hle_put_msg(*m, port, 0x3100);
+    EXPECT_EQ(peek32(*m, port + 20), 0x3100u);
+    EXPECT_EQ(m->hle.soft_count, 0);
+    EXPECT_EQ(m->fatal, 0u);
 }
 
 TEST_F(Dispatcher, JumpTables)
