@@ -144,9 +144,16 @@ int hle_begin_io(Machine& m, uint32_t request)
         return -1;
     if (!done)
         return 0;
-    // A quick request is answered in the call itself and never queued.
-    if (!(hle_r8(m, request + IO_FLAGS) & IOF_QUICK))
-        hle_reply_msg(m, request);
+    // A quick request is answered in the call itself and never queued. One
+    // without a reply port has nowhere to go but is done all the same, as
+    // trackdisk's own BeginIO leaves it, so that WaitIO and CheckIO see it
+    // back.
+    if (!(hle_r8(m, request + IO_FLAGS) & IOF_QUICK)) {
+        if (hle_r32(m, request + MN_REPLYPORT))
+            hle_reply_msg(m, request);
+        else
+            hle_w8(m, request + LN_TYPE, NT_REPLYMSG);
+    }
     return 1;
 }
 

@@ -306,12 +306,28 @@ TEST_F(ExecTrackdisk, SendIOThenWaitIOTakesTheReplyOffThePort)
     EXPECT_EQ(nodes(reply + 20), std::vector<uint32_t>{});
 }
 
-TEST_F(ExecTrackdisk, SendIOWithoutAReplyPortFreesTheMessage)
+// A request sent without a reply port is done when the device finishes it,
+// whether it went through exec's SendIO or the device's own BeginIO.
+TEST_F(ExecTrackdisk, SendIOOrBeginIOWithoutAReplyPortIsDoneForWaitIO)
 {
-    poke32(m, request + 14, 0);
-    call(462);
-    expect_read();
-    EXPECT_EQ(peek8(request + 8), 6); // NT_FREEMSG
+    for (uint32_t send : {462u, 0x2000u + 30}) { // SendIO; trackdisk BeginIO
+        SCOPED_TRACE(send);
+        poke32(m, request + 14, 0);
+        poke8(request + 8, 5);
+        poke8(request + 30, 0);
+        poke32(m, request + 32, 0);
+        m.cpu.a[1] = request;
+        call(send);
+        expect_returned();
+        expect_read();
+        EXPECT_EQ(peek8(request + 8), 7); // NT_REPLYMSG
+        call(468); // CheckIO
+        EXPECT_EQ(m.cpu.d[0], request);
+        call(474); // WaitIO
+        expect_returned();
+        EXPECT_EQ(m.cpu.d[0], 0u);
+        EXPECT_EQ(fatal(), "");
+    }
 }
 
 // The devices that are not built yet end the run at their entry points.
