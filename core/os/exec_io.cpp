@@ -3,6 +3,7 @@
 // scan line at a time while interrupts go on being delivered. Requests go to
 // the emulated devices by their base address in io_Device.
 #include "core/machine/amiga.h"
+#include "core/hooks/game.h"
 #include "core/os/hle.h"
 
 // Task: tc_SigAlloc +18, tc_SigWait +22, tc_SigRecvd +26.
@@ -26,6 +27,8 @@ constexpr uint32_t IO_FLAGS = 30;
 constexpr uint32_t IO_ERROR = 31;
 // Library: lib_OpenCnt u16 +32.
 constexpr uint32_t LIB_OPENCNT = 32;
+
+constexpr int32_t TDERR_BAD_UNIT_NUM = 32; // OpenDevice of a drive the machine lacks
 
 constexpr uint8_t NT_MSGPORT = 4;
 constexpr uint8_t NT_MESSAGE = 5;
@@ -183,8 +186,15 @@ static void open_device(Machine& m)
     uint32_t name = m.cpu.a[0];
     uint32_t unit = m.cpu.d[0];
     uint32_t request = m.cpu.a[1];
-    if (hle_strcmp(m, name, "trackdisk.device") == 0 && unit < 4) {
-        opened(m, request, HLE_TD_BASE, hle_td_units[unit]);
+    if (hle_strcmp(m, name, "trackdisk.device") == 0) {
+        // A program finds the drives by opening unit after unit until one
+        // fails, so the units past the game's drives must refuse.
+        if (unit < 4 && unit < game_def.drive_count) {
+            opened(m, request, HLE_TD_BASE, hle_td_units[unit]);
+        } else {
+            hle_w8(m, request + IO_ERROR, (uint8_t)TDERR_BAD_UNIT_NUM);
+            m.cpu.d[0] = (uint32_t)TDERR_BAD_UNIT_NUM;
+        }
     } else if (hle_strcmp(m, name, "input.device") == 0 && unit == 0) {
         opened(m, request, HLE_INPUT_BASE, 0);
         hle_input_activate(m);
