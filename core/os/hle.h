@@ -62,6 +62,7 @@ constexpr uint32_t HLE_INPUT_EVENTS = 0xC02F00;   // input.device's 16 InputEven
 constexpr uint32_t HLE_DOS_ROMTAG = 0xC03700;     // dos.library's Resident
 
 // ExecBase fields and the interrupt vectors inside it.
+constexpr uint32_t EXEC_NEGSIZE = 630; // bytes of its jump table, which begins slow RAM
 constexpr uint32_t EXEC_THIS_TASK = HLE_EXEC_BASE + 276; // ThisTask
 constexpr uint32_t EXEC_IDNESTCNT = HLE_EXEC_BASE + 294; // IDNestCnt, -1 = interrupts on
 constexpr uint32_t EXEC_MEMLIST = HLE_EXEC_BASE + 322;   // MemList

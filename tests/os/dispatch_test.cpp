@@ -219,6 +219,42 @@ TEST_F(Dispatcher, BadEntriesAndExceptionsEndTheRun)
     }
 }
 
+// A vector past exec's jump table lies in the CIA space below slow RAM,
+// where the 68000 reads 0xFFFF and takes a line-F exception at the very
+// address it jumped to; the caller's return address is on the stack that
+// was in use.
+TEST_F(Dispatcher, LineFBelowExecsJumpTableNamesTheVector)
+{
+    struct Case {
+        uint16_t sr;  // stacked SR
+        uint32_t pc;  // stacked PC
+        const char* message;
+    } cases[] = {
+        {0x2700, 0xBFFFFA,
+         "exec.library LVO -636 (0x27C) lies beyond its jump table of 630 bytes, called from 0x005678"},
+        {0x0000, 0xBFFFA6,
+         "exec.library LVO -720 (0x2D0) lies beyond its jump table of 630 bytes, called from 0x001234"},
+        {0x2700, 0xBF8278,
+         "exec.library LVO -32766 (0x7FFE) lies beyond its jump table of 630 bytes, called from 0x005678"},
+        {0x2700, 0xBFFFFC, "unhandled exception 11, stacked SR 0x2700 PC 0xBFFFFC"},  // no vector there
+        {0x2700, 0xBF8270, "unhandled exception 11, stacked SR 0x2700 PC 0xBF8270"},  // out of a JSR's reach
+        {0x2700, 0xC00276, "unhandled exception 11, stacked SR 0x2700 PC 0xC00276"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pc);
+        fresh();
+        poke32(*m, USER_SP, USER_PC);        // a JSR from user code
+        poke32(*m, SUPER_SP, 0x5678);        // one from supervisor code
+        m->cpu.other_sp = USER_SP;
+        m->cpu.a[7] = SUPER_SP - 6;
+        poke16(*m, SUPER_SP - 6, c.sr);
+        poke32(*m, SUPER_SP - 4, c.pc);
+        m->cpu.pc = 0xF0F000 + 4 * 11;
+        EXPECT_EQ(hle_dispatch(*m), 0);
+        EXPECT_STREQ(m->fatal_message, c.message);
+    }
+}
+
 TEST_F(Dispatcher, TheHighestRequestedBitOfTheLevelIsServedFirst)
 {
     request(VERTB | BLIT);
