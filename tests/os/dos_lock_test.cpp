@@ -145,12 +145,46 @@ TEST_F(Locks, ExamineOfABlockThatIsNoHeader)
     EXPECT_EQ(fatal(), "dos: Examine of block 5000, which is not a header");
 }
 
+// A lock whose volume has left every drive gets the answer of a named path
+// to that volume: the volume message, or IoErr 218 for a program that asked
+// for no requesters. A lock that names no known volume has no name to give.
 TEST_F(Locks, LockOnAVolumeThatLeft)
 {
-    uint32_t x = lock("DF1:x");
-    amiga_insert(*m, 1, -1);
-    EXPECT_EQ(call(DUPLOCK, x), 0u);
-    EXPECT_EQ(fatal(), "dos: a lock's volume is in no drive");
+    struct Case {
+        const char* what;
+        uint32_t (*use)(DosWorld& w, uint32_t lock); // D0 of the call
+    } cases[] = {
+        {"DupLock", [](DosWorld& w, uint32_t l) { return w.call(DUPLOCK, l); }},
+        {"Examine", [](DosWorld& w, uint32_t l) { return w.call(EXAMINE, l, DOS_TEST_FIB); }},
+        {"relative path",
+         [](DosWorld& w, uint32_t l) { return poke32(*w.m, DOS_TEST_PROCESS + PR_CURRENT_DIR, l), w.lock("x"); }},
+        {"lone colon",
+         [](DosWorld& w, uint32_t l) { return poke32(*w.m, DOS_TEST_PROCESS + PR_CURRENT_DIR, l), w.lock(":"); }},
+    };
+    for (bool known : {true, false}) {
+        for (bool quiet : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (known ? "" : ", unknown volume") + (quiet ? ", quiet" : ""));
+                start();
+                uint32_t root = lock("DF1:");
+                amiga_insert(*m, 1, -1);
+                if (!known)
+                    poke32(*m, root * 4 + 16, 0);
+                if (quiet)
+                    no_requesters();
+                poke32(*m, DOS_TEST_FIB, 0xAAAAAAAA);
+                EXPECT_EQ(c.use(*this, root), 0u);
+                EXPECT_EQ(peek32(*m, DOS_TEST_FIB), 0xAAAAAAAAu);
+                if (quiet) {
+                    EXPECT_EQ(ioerr(), 218u);
+                    EXPECT_EQ(fatal(), "");
+                } else {
+                    EXPECT_EQ(fatal(), known ? "dos: volume \"WorkDisk\" is in no drive"
+                                             : "dos: a lock's volume is in no drive");
+                }
+            }
+        }
+    }
 }
 
 TEST_F(Locks, CurrentDirMovesRelativePaths)
