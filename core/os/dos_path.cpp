@@ -248,13 +248,20 @@ static int resolve_device(Machine& m, std::string_view device, uint32_t current,
         drive = (uint32_t)df;
         return 0;
     }
+    int count = clamp_count(h.volume_count, DOS_MAX_VOLUMES);
     if (int a = dos_find_assign(m, text); a >= 0) {
-        // A drive number from the table is checked with the volume below.
-        drive = (uint32_t)(int32_t)h.assigns[a].drive;
+        // The assign's volume, in whichever drive holds it now.
+        int slot = h.assigns[a].volume;
+        if (slot < 0 || slot >= count)
+            return not_in_drive(m, device);
+        std::string_view name = field(h.volumes[slot].name);
+        int found = volume_drive(m, name);
+        if (found < 0)
+            return not_in_drive(m, name);
+        drive = (uint32_t)found;
         block = h.assigns[a].block;
         return 0;
     }
-    int count = clamp_count(h.volume_count, DOS_MAX_VOLUMES);
     for (int i = 0; i < count; i++) {
         std::string_view name = field(h.volumes[i].name);
         if (!fold_equal(device, name))

@@ -109,10 +109,11 @@ struct DosHandleSlot {
     uint32_t fh;         // BPTR of its FileHandle in emulated memory
 };
 
-// One dos assign.
+// One dos assign. It belongs to a volume, not to a drive: a game that swaps
+// another disk into the boot drive must not find the assign's block there.
 struct DosAssignSlot {
     char name[8];        // the assign without its colon, NUL-terminated
-    int8_t drive;        // drive whose volume holds the directory, 0-3
+    int8_t volume;       // slot in volumes of the volume holding the directory
     uint8_t reserved[3]; // unnamed bytes, always 0
     uint32_t block;      // the directory's header block
 };
