@@ -152,19 +152,19 @@ TEST_F(Locks, LockOnAVolumeThatLeft)
 {
     struct Case {
         const char* what;
-        uint32_t (*use)(DosWorld& w, uint32_t lock); // D0 of the call
+        const char* path; // a path from the lock as the current directory, or
+        uint32_t vector;  // else the vector called with the lock
     } cases[] = {
-        {"DupLock", [](DosWorld& w, uint32_t l) { return w.call(DUPLOCK, l); }},
-        {"Examine", [](DosWorld& w, uint32_t l) { return w.call(EXAMINE, l, DOS_TEST_FIB); }},
-        {"relative path",
-         [](DosWorld& w, uint32_t l) { return poke32(*w.m, DOS_TEST_PROCESS + PR_CURRENT_DIR, l), w.lock("x"); }},
-        {"lone colon",
-         [](DosWorld& w, uint32_t l) { return poke32(*w.m, DOS_TEST_PROCESS + PR_CURRENT_DIR, l), w.lock(":"); }},
+        {"DupLock", nullptr, DUPLOCK},
+        {"Examine", nullptr, EXAMINE},
+        {"relative path", "x", 0},
+        {"lone colon", ":", 0},
     };
     for (bool known : {true, false}) {
         for (bool quiet : {false, true}) {
             for (const Case& c : cases) {
-                SCOPED_TRACE(std::string(c.what) + (known ? "" : ", unknown volume") + (quiet ? ", quiet" : ""));
+                SCOPED_TRACE(std::string(c.what) + (known ? "" : ", no known volume") +
+                             (quiet ? ", no requesters" : ""));
                 start();
                 uint32_t root = lock("DF1:");
                 amiga_insert(*m, 1, -1);
@@ -173,7 +173,9 @@ TEST_F(Locks, LockOnAVolumeThatLeft)
                 if (quiet)
                     no_requesters();
                 poke32(*m, DOS_TEST_FIB, 0xAAAAAAAA);
-                EXPECT_EQ(c.use(*this, root), 0u);
+                if (c.path)
+                    poke32(*m, DOS_TEST_PROCESS + PR_CURRENT_DIR, root);
+                EXPECT_EQ(c.path ? lock(c.path) : call(c.vector, root, DOS_TEST_FIB), 0u);
                 EXPECT_EQ(peek32(*m, DOS_TEST_FIB), 0xAAAAAAAAu);
                 if (quiet) {
                     EXPECT_EQ(ioerr(), 218u);
