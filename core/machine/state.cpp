@@ -107,7 +107,7 @@ static bool hle_fits(const HleState& h)
         if (slot.used && slot.kind > 3 && slot.kind < 254)
             return false;
     for (int32_t i = 0; i < h.assign_count; i++)
-        if (h.assigns[i].drive < 0 || h.assigns[i].drive > 3)
+        if (h.assigns[i].volume < 0 || h.assigns[i].volume >= h.volume_count)
             return false;
     return true;
 }

@@ -90,7 +90,7 @@ static void exec_checksum(Machine& m)
 static void build_exec(Machine& m)
 {
     constexpr uint32_t e = HLE_EXEC_BASE;
-    hle_build_library(m, {e, 0, 630, 588, NT_LIBRARY, 34, 2, 0xC02C00});
+    hle_build_library(m, {e, 0, EXEC_NEGSIZE, 588, NT_LIBRARY, 34, 2, 0xC02C00});
     hle_w8(m, e + 14, 4);              // lib_Flags
     hle_w16(m, e + 32, 2);             // lib_OpenCnt
     hle_w32(m, e + 38, ~e);            // ChkBase

@@ -370,12 +370,38 @@ static int internal_entry(Machine& m, uint32_t offset)
     }
 }
 
+// exec's jump table begins at the first byte of slow RAM, so the vectors
+// past its 630 bytes lie in the CIA space below, where a word that selects
+// no CIA reads 0xFFFF: a call there takes a line-F exception at the very
+// address it jumped to. Programs of the version that ExecBase reports never
+// call those vectors; one that does learns which. True when the exception
+// was such a call and the run has ended.
+static bool beyond_exec_table(Machine& m, int vector)
+{
+    constexpr int VECTOR_LINE_F = 11;
+    constexpr uint32_t LVO_REACH = 0x8000; // a JSR d16(A6) reaches 32 KB below the base
+    const CpuState& cpu = m.cpu;
+    uint16_t sr = hle_r16(m, cpu.a[7]);
+    uint32_t pc = hle_r32(m, cpu.a[7] + 2) & 0xFFFFFF;
+    uint32_t lvo = HLE_EXEC_BASE - pc;
+    if (vector != VECTOR_LINE_F || lvo <= EXEC_NEGSIZE || lvo > LVO_REACH || lvo % 6)
+        return false;
+    // The return address is on the stack of the calling code: the
+    // supervisor stack past the exception frame, or the user stack.
+    uint32_t caller = hle_r32(m, sr & 0x2000 ? cpu.a[7] + 6 : cpu.other_sp);
+    amiga_fatal(m, "%s LVO -%u (0x%03X) lies beyond its jump table of %u bytes, called from 0x%06X",
+                page_names[HLE_PAGE_EXEC], lvo, lvo, EXEC_NEGSIZE, caller & 0xFFFFFF);
+    return true;
+}
+
 static void exception(Machine& m, int vector)
 {
     if (vector >= 25 && vector <= 30) {
         deliver_interrupt(m, vector - 24);
         return;
     }
+    if (beyond_exec_table(m, vector))
+        return;
     amiga_fatal(m, "unhandled exception %d, stacked SR 0x%04X PC 0x%06X", vector,
                 hle_r16(m, m.cpu.a[7]), hle_r32(m, m.cpu.a[7] + 2) & 0xFFFFFF);
 }

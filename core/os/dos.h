@@ -61,7 +61,8 @@ int dos_resolve(Machine& m, const char* path, uint32_t& drive, uint32_t& block);
 uint32_t dos_lock(Machine& m, uint32_t drive, uint32_t key, uint32_t access);
 // A new DosList node at the front of di_DevInfo: its address, or 0.
 uint32_t dos_node(Machine& m, uint32_t type, const char* name, uint32_t lock);
-// The drive (0-3) holding the volume of a lock, or -1 after the fatal.
+// The drive (0-3) holding the volume of a lock, or -1 when no drive holds
+// it, after setting IoErr or latching a fatal error as for a path.
 int dos_lock_drive(Machine& m, uint32_t lock);
 // A packet put to a port: 1 when the port is a drive handler's (the packet
 // has been answered), 0 when the message is for exec to queue.

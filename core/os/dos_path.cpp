@@ -175,32 +175,47 @@ uint32_t dos_lock(Machine& m, uint32_t drive, uint32_t key, uint32_t access)
     return lock / 4;
 }
 
+// A program that asked for no requesters (pr_WindowPtr -1) is told that the
+// device is not mounted; any other would get a requester asking for the
+// disk, which this system cannot show, so the run ends.
+static bool no_requesters(Machine& m)
+{
+    uint32_t process = dos_process(m);
+    if (process && hle_r32(m, process + PR_WINDOW_PTR) == 0xFFFFFFFF) {
+        dos_set_ioerr(m, ERROR_DEVICE_NOT_MOUNTED);
+        return true;
+    }
+    return false;
+}
+
+// A volume that no drive holds.
+static int not_in_drive(Machine& m, std::string_view name)
+{
+    if (!no_requesters(m))
+        amiga_fatal(m, "dos: volume \"%.*s\" is in no drive", (int)name.size(), name.data());
+    return -1;
+}
+
+// A lock's volume that has left every drive fails as a path naming that
+// volume does; a lock on no known volume has no name to give.
 int dos_lock_drive(Machine& m, uint32_t lock)
 {
     uint32_t node = hle_r32(m, lock * 4 + FL_VOLUME) * 4;
     int count = clamp_count(m.hle.volume_count, DOS_MAX_VOLUMES);
+    int known = -1;
     for (int i = 0; i < count; i++) {
         if (m.hle.volumes[i].node != node)
             continue;
         int drive = volume_drive(m, field(m.hle.volumes[i].name));
         if (drive >= 0)
             return drive;
+        if (known < 0)
+            known = i;
     }
-    amiga_fatal(m, "dos: a lock's volume is in no drive");
-    return -1;
-}
-
-// A volume that no drive holds: a quiet failure for a program that asked
-// for no requesters, else the end of the run (there is no requester to ask
-// for the disk).
-static int not_in_drive(Machine& m, std::string_view name)
-{
-    uint32_t process = dos_process(m);
-    if (process && hle_r32(m, process + PR_WINDOW_PTR) == 0xFFFFFFFF) {
-        dos_set_ioerr(m, ERROR_DEVICE_NOT_MOUNTED);
-        return -1;
-    }
-    amiga_fatal(m, "dos: volume \"%.*s\" is in no drive", (int)name.size(), name.data());
+    if (known >= 0)
+        return not_in_drive(m, field(m.hle.volumes[known].name));
+    if (!no_requesters(m))
+        amiga_fatal(m, "dos: a lock's volume is in no drive");
     return -1;
 }
 
@@ -233,13 +248,20 @@ static int resolve_device(Machine& m, std::string_view device, uint32_t current,
         drive = (uint32_t)df;
         return 0;
     }
+    int count = clamp_count(h.volume_count, DOS_MAX_VOLUMES);
     if (int a = dos_find_assign(m, text); a >= 0) {
-        // A drive number from the table is checked with the volume below.
-        drive = (uint32_t)(int32_t)h.assigns[a].drive;
+        // The assign's volume, in whichever drive holds it now.
+        int slot = h.assigns[a].volume;
+        if (slot < 0 || slot >= count)
+            return not_in_drive(m, device);
+        std::string_view name = field(h.volumes[slot].name);
+        int found = volume_drive(m, name);
+        if (found < 0)
+            return not_in_drive(m, name);
+        drive = (uint32_t)found;
         block = h.assigns[a].block;
         return 0;
     }
-    int count = clamp_count(h.volume_count, DOS_MAX_VOLUMES);
     for (int i = 0; i < count; i++) {
         std::string_view name = field(h.volumes[i].name);
         if (!fold_equal(device, name))

@@ -181,10 +181,9 @@ static void rem_int_server(Machine& m)
 
 // Cause: a software interrupt is queued once however often it is caused
 // before it runs; the dispatcher runs the queue when SOFTINT is served.
-static void cause(Machine& m)
+void hle_cause(Machine& m, uint32_t node)
 {
     HleState& h = m.hle;
-    uint32_t node = m.cpu.a[1];
     if (hle_r8(m, node + 8) == NT_SOFTINT)
         return;
     if (h.soft_count < 0 || h.soft_count >= HLE_MAX_SOFTINTS) {
@@ -437,7 +436,7 @@ int hle_exec_call(Machine& m, uint32_t offset)
         rem_int_server(m);
         return 0;
     case 180: // Cause
-        cause(m);
+        hle_cause(m, m.cpu.a[1]);
         return 0;
     case 234: // Insert
         insert(m);

@@ -3,6 +3,7 @@
 // scan line at a time while interrupts go on being delivered. Requests go to
 // the emulated devices by their base address in io_Device.
 #include "core/machine/amiga.h"
+#include "core/hooks/game.h"
 #include "core/os/hle.h"
 
 // Task: tc_SigAlloc +18, tc_SigWait +22, tc_SigRecvd +26.
@@ -27,12 +28,15 @@ constexpr uint32_t IO_ERROR = 31;
 // Library: lib_OpenCnt u16 +32.
 constexpr uint32_t LIB_OPENCNT = 32;
 
+constexpr int32_t TDERR_BAD_UNIT_NUM = 32; // OpenDevice of a drive the machine lacks
+
 constexpr uint8_t NT_MSGPORT = 4;
 constexpr uint8_t NT_MESSAGE = 5;
 constexpr uint8_t NT_FREEMSG = 6;
 constexpr uint8_t NT_REPLYMSG = 7;
 
 constexpr int LIST_WALK_LIMIT = 0x10000;
+constexpr uint16_t INTENA_INTEN = 0x4000; // INTENA's master enable
 
 static uint32_t this_task(Machine& m)
 {
@@ -62,7 +66,9 @@ int hle_wait(Machine& m, uint32_t mask, uint32_t port, uint32_t request)
         amiga_fatal(m, "Wait(0x%08X) on signals that are not allocated", mask);
         return 0;
     }
-    if ((int8_t)hle_r8(m, EXEC_IDNESTCNT) >= 0) {
+    // Disable counts in IDNestCnt, but a program may also clear INTENA's
+    // master enable itself; either way no interrupt can bring the signal.
+    if ((int8_t)hle_r8(m, EXEC_IDNESTCNT) >= 0 || !(m.paula.intena & INTENA_INTEN)) {
         amiga_fatal(m, "Wait(0x%08X) with interrupts disabled", mask);
         return 0;
     }
@@ -141,9 +147,16 @@ int hle_begin_io(Machine& m, uint32_t request)
         return -1;
     if (!done)
         return 0;
-    // A quick request is answered in the call itself and never queued.
-    if (!(hle_r8(m, request + IO_FLAGS) & IOF_QUICK))
-        hle_reply_msg(m, request);
+    // A quick request is answered in the call itself and never queued. One
+    // without a reply port has nowhere to go but is done all the same, as
+    // trackdisk's own BeginIO leaves it, so that WaitIO and CheckIO see it
+    // back.
+    if (!(hle_r8(m, request + IO_FLAGS) & IOF_QUICK)) {
+        if (hle_r32(m, request + MN_REPLYPORT))
+            hle_reply_msg(m, request);
+        else
+            hle_w8(m, request + LN_TYPE, NT_REPLYMSG);
+    }
     return 1;
 }
 
@@ -173,8 +186,15 @@ static void open_device(Machine& m)
     uint32_t name = m.cpu.a[0];
     uint32_t unit = m.cpu.d[0];
     uint32_t request = m.cpu.a[1];
-    if (hle_strcmp(m, name, "trackdisk.device") == 0 && unit < 4) {
-        opened(m, request, HLE_TD_BASE, hle_td_units[unit]);
+    if (hle_strcmp(m, name, "trackdisk.device") == 0) {
+        // A program finds the drives by opening unit after unit until one
+        // fails, so the units past the game's drives must refuse.
+        if (unit < 4 && unit < game_def.drive_count) {
+            opened(m, request, HLE_TD_BASE, hle_td_units[unit]);
+        } else {
+            hle_w8(m, request + IO_ERROR, (uint8_t)TDERR_BAD_UNIT_NUM);
+            m.cpu.d[0] = (uint32_t)TDERR_BAD_UNIT_NUM;
+        }
     } else if (hle_strcmp(m, name, "input.device") == 0 && unit == 0) {
         opened(m, request, HLE_INPUT_BASE, 0);
         hle_input_activate(m);

@@ -128,14 +128,25 @@ void hle_enqueue(Machine& m, uint32_t list, uint32_t node)
     hle_w32(m, at + 4, node);
 }
 
-// MsgPort: mp_Flags +14, mp_SigBit +15, mp_SigTask +16, mp_MsgList +20.
+// MsgPort: mp_Flags +14, mp_SigBit +15, mp_SigTask +16 (mp_SoftInt for a
+// PA_SOFTINT port), mp_MsgList +20.
 void hle_put_msg(Machine& m, uint32_t port, uint32_t message)
 {
     hle_add_tail(m, port + 20, message);
-    uint32_t task = hle_r32(m, port + 16);
-    if ((hle_r8(m, port + 14) & 3) == 0 && task) {
+    uint32_t target = hle_r32(m, port + 16);
+    if (!target)
+        return;
+    switch (hle_r8(m, port + 14) & 3) {
+    case 0: { // PA_SIGNAL
         uint32_t bit = hle_r8(m, port + 15) & 31;
-        hle_w32(m, task + 26, hle_r32(m, task + 26) | 1u << bit);
+        hle_w32(m, target + 26, hle_r32(m, target + 26) | 1u << bit);
+        break;
+    }
+    case 1: // PA_SOFTINT
+        hle_cause(m, target);
+        break;
+    default: // PA_IGNORE (and mode 3, which exec does not define): only queued
+        break;
     }
 }
 

@@ -62,6 +62,7 @@ constexpr uint32_t HLE_INPUT_EVENTS = 0xC02F00;   // input.device's 16 InputEven
 constexpr uint32_t HLE_DOS_ROMTAG = 0xC03700;     // dos.library's Resident
 
 // ExecBase fields and the interrupt vectors inside it.
+constexpr uint32_t EXEC_NEGSIZE = 630; // bytes of its jump table, which begins slow RAM
 constexpr uint32_t EXEC_THIS_TASK = HLE_EXEC_BASE + 276; // ThisTask
 constexpr uint32_t EXEC_IDNESTCNT = HLE_EXEC_BASE + 294; // IDNestCnt, -1 = interrupts on
 constexpr uint32_t EXEC_MEMLIST = HLE_EXEC_BASE + 322;   // MemList
@@ -108,10 +109,11 @@ struct DosHandleSlot {
     uint32_t fh;         // BPTR of its FileHandle in emulated memory
 };
 
-// One dos assign.
+// One dos assign. It belongs to a volume, not to a drive: a game that swaps
+// another disk into the boot drive must not find the assign's block there.
 struct DosAssignSlot {
     char name[8];        // the assign without its colon, NUL-terminated
-    int8_t drive;        // drive whose volume holds the directory, 0-3
+    int8_t volume;       // slot in volumes of the volume holding the directory
     uint8_t reserved[3]; // unnamed bytes, always 0
     uint32_t block;      // the directory's header block
 };
@@ -244,6 +246,8 @@ void hle_add_tail(Machine& m, uint32_t list, uint32_t node);
 void hle_remove(Machine& m, uint32_t node);
 uint32_t hle_rem_head(Machine& m, uint32_t list);
 void hle_enqueue(Machine& m, uint32_t list, uint32_t node);
+// Queues a message on a port and signals its task or causes its software
+// interrupt, as mp_Flags asks.
 void hle_put_msg(Machine& m, uint32_t port, uint32_t message);
 // Writes JMP slots at base - 6, base - 12, ... within negsize bytes, each
 // into the page at its own vector offset.
@@ -285,6 +289,8 @@ int hle_wait_io(Machine& m, uint32_t request);
 int hle_begin_io(Machine& m, uint32_t request);
 // A message back to its sender: onto mn_ReplyPort, or freed when it has none.
 void hle_reply_msg(Machine& m, uint32_t message);
+// Cause: queues a software interrupt (once until it runs) and requests SOFTINT.
+void hle_cause(Machine& m, uint32_t interrupt);
 // AllocSignal: the bit number (any free one for a negative number), or -1.
 int32_t hle_exec_alloc_signal(Machine& m, int32_t number);
 void hle_exec_free_signal(Machine& m, uint32_t number);

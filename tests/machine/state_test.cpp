@@ -104,7 +104,7 @@ TEST_F(States, MalformedFilesAreRefusedAndChangeNothing)
     static const int8_t bad_role = 3, low_role = -2;
     static const int32_t ring_end = 64, negative = -1;
     static const uint32_t too_many_loads = LOAD_LOG_SIZE + 1;
-    static const int32_t nine = 9, seventeen = 17;
+    static const int32_t one = 1, nine = 9, seventeen = 17;
     static const uint64_t clock_far_ahead = 123456789ull << 20, clock_zero = 0;
     std::vector<Case> cases = {
         {"43 bytes", [](auto& b) { b.resize(43); }, "not an Oskavelle state"},
@@ -149,6 +149,8 @@ TEST_F(States, MalformedFilesAreRefusedAndChangeNothing)
         {"assigns", poke_section("hle", offsetof(HleState, assign_count), &nine, 4),
          "the hle section does not match this build"},
         {"volumes", poke_section("hle", offsetof(HleState, volume_count), &nine, 4),
+         "the hle section does not match this build"},
+        {"assign on a volume never seen", poke_section("hle", offsetof(HleState, assign_count), &one, 4),
          "the hle section does not match this build"},
     };
     auto before = make_machine();

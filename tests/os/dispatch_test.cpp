@@ -219,6 +219,42 @@ TEST_F(Dispatcher, BadEntriesAndExceptionsEndTheRun)
     }
 }
 
+// A vector past exec's jump table lies in the CIA space below slow RAM,
+// where the 68000 reads 0xFFFF and takes a line-F exception at the very
+// address it jumped to; the caller's return address is on the stack that
+// was in use.
+TEST_F(Dispatcher, LineFBelowExecsJumpTableNamesTheVector)
+{
+    struct Case {
+        uint16_t sr;  // stacked SR
+        uint32_t pc;  // stacked PC
+        const char* message;
+    } cases[] = {
+        {0x2700, 0xBFFFFA,
+         "exec.library LVO -636 (0x27C) lies beyond its jump table of 630 bytes, called from 0x005678"},
+        {0x0000, 0xBFFFA6,
+         "exec.library LVO -720 (0x2D0) lies beyond its jump table of 630 bytes, called from 0x001234"},
+        {0x2700, 0xBF8278,
+         "exec.library LVO -32766 (0x7FFE) lies beyond its jump table of 630 bytes, called from 0x005678"},
+        {0x2700, 0xBFFFFC, "unhandled exception 11, stacked SR 0x2700 PC 0xBFFFFC"},  // no vector there
+        {0x2700, 0xBF8270, "unhandled exception 11, stacked SR 0x2700 PC 0xBF8270"},  // out of a JSR's reach
+        {0x2700, 0xC00276, "unhandled exception 11, stacked SR 0x2700 PC 0xC00276"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pc);
+        fresh();
+        poke32(*m, USER_SP, USER_PC);        // a JSR from user code
+        poke32(*m, SUPER_SP, 0x5678);        // one from supervisor code
+        m->cpu.other_sp = USER_SP;
+        m->cpu.a[7] = SUPER_SP - 6;
+        poke16(*m, SUPER_SP - 6, c.sr);
+        poke32(*m, SUPER_SP - 4, c.pc);
+        m->cpu.pc = 0xF0F000 + 4 * 11;
+        EXPECT_EQ(hle_dispatch(*m), 0);
+        EXPECT_STREQ(m->fatal_message, c.message);
+    }
+}
+
 TEST_F(Dispatcher, TheHighestRequestedBitOfTheLevelIsServedFirst)
 {
     request(VERTB | BLIT);
@@ -602,7 +638,6 @@ TEST_F(Dispatcher, PutMsgSignalsOnlyAPortThatAsksForIt)
         uint32_t signalled;
     } cases[] = {
         {0, HLE_BOOT_TASK, 1u << 9}, // PA_SIGNAL
-        {1, HLE_BOOT_TASK, 0},       // PA_SOFTINT: only queued
         {2, HLE_BOOT_TASK, 0},       // PA_IGNORE
         {0, 0, 0},                   // no task
     };
@@ -618,6 +653,42 @@ TEST_F(Dispatcher, PutMsgSignalsOnlyAPortThatAsksForIt)
         EXPECT_EQ(peek32(*m, 0x3100), 0x3200u);
         EXPECT_EQ(peek32(*m, HLE_BOOT_TASK + 26), c.signalled);
     }
+}
+
+// A PA_SOFTINT port names an Interrupt where a PA_SIGNAL port names its
+// task; every message causes it, and it runs once for the lot.
+TEST_F(Dispatcher, PutMsgToASoftIntPortCausesItsInterrupt)
+{
+    constexpr uint32_t port = 0x3000, soft = 0x3400, code = 0x5000;
+    make_node(soft, 0, 0x1111, code);
+    hle_new_list(*m, port + 20, 5);
+    poke16(*m, port + 14, 1 << 8 | 9); // PA_SOFTINT
+    poke32(*m, port + 16, soft);       // mp_SoftInt
+    hle_put_msg(*m, port, 0x3100);
+    hle_put_msg(*m, port, 0x3200);
+    EXPECT_EQ(peek32(*m, port + 20), 0x3100u);
+    EXPECT_EQ(peek32(*m, 0x3100), 0x3200u);
+    EXPECT_EQ(peek32(*m, HLE_BOOT_TASK + 26), 0u);
+    EXPECT_EQ(m->hle.soft_count, 1);
+    EXPECT_EQ(m->hle.soft_queue[0], soft);
+    EXPECT_EQ(m->paula.intreq, SOFTINT);
+
+    m->paula.intena = 0xC000 | SOFTINT;
+    enter(1);
+    EXPECT_EQ(hle_dispatch(*m), 0);
+    EXPECT_EQ(m->cpu.pc, code);
+    EXPECT_EQ(m->cpu.a[1], 0x1111u);
+    rts();
+    run_native();
+    expect_interrupted_code_resumed();
+
+    fresh(); // without an Interrupt to cause, the port only queues
+    hle_new_list(*m, port + 20, 5);
+    poke16(*m, port + 14, 1 << 8 | 9);
+    hle_put_msg(*m, port, 0x3100);
+    EXPECT_EQ(peek32(*m, port + 20), 0x3100u);
+    EXPECT_EQ(m->hle.soft_count, 0);
+    EXPECT_EQ(m->fatal, 0u);
 }
 
 TEST_F(Dispatcher, JumpTables)

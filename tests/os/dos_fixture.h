@@ -87,11 +87,17 @@ struct DosWorld : ::testing::Test {
         ASSERT_EQ(m->fatal, 0u) << m->fatal_message;
     }
 
-    void add_assign(const char* name, int8_t drive, uint32_t block)
+    // An assign on a directory of the volume now in a drive, as the DOS
+    // boot makes them.
+    void add_assign(const char* name, int drive, uint32_t block)
     {
         DosAssignSlot& a = m->hle.assigns[m->hle.assign_count++];
         std::strncpy(a.name, name, sizeof a.name - 1);
-        a.drive = drive;
+        a.volume = -1;
+        for (int i = 0; i < m->hle.volume_count; i++)
+            if (std::strcmp(m->hle.volumes[i].name, m->hle.volume_names[drive]) == 0)
+                a.volume = (int8_t)i;
+        ASSERT_GE(a.volume, 0) << "DF" << drive << " holds no volume";
         a.block = block;
     }
 

@@ -145,12 +145,48 @@ TEST_F(Locks, ExamineOfABlockThatIsNoHeader)
     EXPECT_EQ(fatal(), "dos: Examine of block 5000, which is not a header");
 }
 
+// A lock whose volume has left every drive gets the answer of a named path
+// to that volume: the volume message, or IoErr 218 for a program that asked
+// for no requesters. A lock that names no known volume has no name to give.
 TEST_F(Locks, LockOnAVolumeThatLeft)
 {
-    uint32_t x = lock("DF1:x");
-    amiga_insert(*m, 1, -1);
-    EXPECT_EQ(call(DUPLOCK, x), 0u);
-    EXPECT_EQ(fatal(), "dos: a lock's volume is in no drive");
+    struct Case {
+        const char* what;
+        const char* path; // a path from the lock as the current directory, or
+        uint32_t vector;  // else the vector called with the lock
+    } cases[] = {
+        {"DupLock", nullptr, DUPLOCK},
+        {"Examine", nullptr, EXAMINE},
+        {"relative path", "x", 0},
+        {"lone colon", ":", 0},
+    };
+    for (bool known : {true, false}) {
+        for (bool quiet : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (known ? "" : ", no known volume") +
+                             (quiet ? ", no requesters" : ""));
+                start();
+                uint32_t root = lock("DF1:");
+                amiga_insert(*m, 1, -1);
+                if (!known)
+                    poke32(*m, root * 4 + 16, 0);
+                if (quiet)
+                    no_requesters();
+                poke32(*m, DOS_TEST_FIB, 0xAAAAAAAA);
+                if (c.path)
+                    poke32(*m, DOS_TEST_PROCESS + PR_CURRENT_DIR, root);
+                EXPECT_EQ(c.path ? lock(c.path) : call(c.vector, root, DOS_TEST_FIB), 0u);
+                EXPECT_EQ(peek32(*m, DOS_TEST_FIB), 0xAAAAAAAAu);
+                if (quiet) {
+                    EXPECT_EQ(ioerr(), 218u);
+                    EXPECT_EQ(fatal(), "");
+                } else {
+                    EXPECT_EQ(fatal(), known ? "dos: volume \"WorkDisk\" is in no drive"
+                                             : "dos: a lock's volume is in no drive");
+                }
+            }
+        }
+    }
 }
 
 TEST_F(Locks, CurrentDirMovesRelativePaths)

@@ -80,7 +80,7 @@ TEST_F(Paths, VolumeInNoDrive)
         {"WorkDisk:x", "WorkDisk"},
         {"WORKDISK:", "WorkDisk"},
         {"Nowhere:x", "Nowhere"},
-        {"D:x", "D:x"},   // an assign whose drive is empty: the whole path
+        {"D:x", "WorkDisk"}, // an assign on WorkDisk: its volume
         {"DF2:", "DF2"},
     };
     for (bool quiet : {false, true}) {
@@ -101,6 +101,43 @@ TEST_F(Paths, VolumeInNoDrive)
             }
         }
     }
+}
+
+// The game swaps its second disk into DF0: the assigns made on the boot
+// disk must not look up the boot disk's blocks on the other one. They follow
+// their volume into whatever drive holds it.
+TEST_F(Paths, AssignsFollowTheirVolumeNotTheDrive)
+{
+    m->booted = 1;
+    std::vector<uint8_t> disk2 = dos_test_disk("Disk2");
+    amiga_attach(*m, 2, disk2.data(), 0);
+    amiga_insert(*m, 0, 2);
+    ASSERT_STREQ(m->hle.volume_names[0], "Disk2");
+    no_requesters();
+    uint32_t drive = 99, block = 99;
+    EXPECT_EQ(dos_resolve(*m, "S:Startup-Sequence", drive, block), -1);
+    EXPECT_EQ(ioerr(), 218u);
+    EXPECT_EQ(drive, 99u);
+    EXPECT_EQ(lock("C:Dir"), 0u);
+    EXPECT_EQ(ioerr(), 218u);
+    EXPECT_EQ(fatal(), "");
+
+    amiga_insert(*m, 1, 0); // the boot disk comes back, in the other drive
+    EXPECT_EQ(dos_resolve(*m, "S:Startup-Sequence", drive, block), 0);
+    EXPECT_EQ(drive, 1u);
+    EXPECT_EQ(block, startup);
+    EXPECT_EQ(dos_resolve(*m, "SYS:", drive, block), 0);
+    EXPECT_EQ(drive, 1u);
+    EXPECT_EQ(block, ADF_ROOT);
+    uint32_t dir = lock("C:Dir");
+    EXPECT_EQ(peek32(*m, dir * 4 + 4), dir_file);
+    EXPECT_EQ(dos_lock_drive(*m, dir), 1);
+    EXPECT_EQ(fatal(), "");
+
+    amiga_insert(*m, 1, -1); // and leaves again, for a program that wants requesters
+    poke32(*m, DOS_TEST_PROCESS + PR_WINDOW_PTR, 0);
+    EXPECT_EQ(dos_resolve(*m, "S:Startup-Sequence", drive, block), -1);
+    EXPECT_EQ(fatal(), "dos: volume \"Workbench\" is in no drive");
 }
 
 TEST_F(Paths, SameVolumeNameInTwoDrivesGoesToDf0)
@@ -207,13 +244,17 @@ TEST_F(Paths, DamagedTablesStayInBounds)
     m->hle.assign_count = 1000;
     m->hle.assigns[3] = {};
     std::memcpy(m->hle.assigns[3].name, "BAD", 3);
-    m->hle.assigns[3].drive = -7;
+    m->hle.assigns[3].volume = -7;
+    m->hle.assigns[4] = {};
+    std::memcpy(m->hle.assigns[4].name, "FAR", 3);
+    m->hle.assigns[4].volume = 100;
     m->hle.volume_count = 1000;
     std::memset(m->hle.volumes[5].name, 'V', sizeof m->hle.volumes[5].name); // no NUL
     m->drive_role[1] = 100;
     no_requesters();
     uint32_t drive, block;
     EXPECT_EQ(dos_resolve(*m, "BAD:x", drive, block), -1);
+    EXPECT_EQ(dos_resolve(*m, "FAR:", drive, block), -1);
     EXPECT_EQ(dos_resolve(*m, "Nowhere:", drive, block), -1);
     EXPECT_EQ(dos_resolve(*m, "df1:", drive, block), -1);
     EXPECT_EQ(ioerr(), 218u);

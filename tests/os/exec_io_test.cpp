@@ -1,6 +1,8 @@
 // exec's port, message, I/O and semaphore vectors called natively.
 #include "tests/os/exec_fixture.h"
 
+#include "core/hooks/game.h"
+
 namespace {
 
 TEST_F(ExecPorts, AddPortAndFindPort)
@@ -143,7 +145,7 @@ TEST_F(ExecIO, OpenDeviceFillsTheRequest)
         uint32_t unit, device, io_unit;
     } cases[] = {
         {"trackdisk.device", 0, HLE_TD_BASE, 0xC02A80},
-        {"trackdisk.device", 3, HLE_TD_BASE, 0xC02BC0},
+        {"trackdisk.device", 1, HLE_TD_BASE, 0xC02AC0},
         {"input.device", 0, HLE_INPUT_BASE, 0},
     };
     m.paula.ports.mouse_x = 0x33;
@@ -180,7 +182,6 @@ TEST_F(ExecIO, OpenDeviceOfAnotherDeviceOrUnit)
         uint32_t unit;
         const char* message;
     } cases[] = {
-        {"trackdisk.device", 4, "OpenDevice(\"trackdisk.device\", unit 4) is not implemented"},
         {"input.device", 1, "OpenDevice(\"input.device\", unit 1) is not implemented"},
         {"timer.device", 0, "OpenDevice(\"timer.device\", unit 0) is not implemented"},
     };
@@ -197,6 +198,31 @@ TEST_F(ExecIO, OpenDeviceOfAnotherDeviceOrUnit)
         EXPECT_EQ(std::string(mp->fatal_message), c.message);
         EXPECT_EQ(peek32(*mp, request + 20), 0u);
     }
+}
+
+// A program probing for drives opens unit after unit until one fails: the
+// units past the game's drives answer TDERR_BadUnitNum and stay unopened.
+TEST_F(ExecIO, OpenDeviceOfATrackdiskUnitTheMachineLacks)
+{
+    ASSERT_EQ(game_def.drive_count, 2u);
+    poke_string(WORK + 0x800, "trackdisk.device");
+    for (uint32_t unit : {2u, 3u, 4u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(unit);
+        poke32(m, request + 20, 0x1111);
+        poke32(m, request + 24, 0x2222);
+        poke8(request + 31, 0);
+        const uint16_t opened = peek16(m, HLE_TD_BASE + 32);
+        m.cpu.a[0] = WORK + 0x800;
+        m.cpu.d[0] = unit;
+        call(444);
+        expect_returned();
+        EXPECT_EQ(m.cpu.d[0], 32u);
+        EXPECT_EQ(peek8(request + 31), 32); // TDERR_BadUnitNum
+        EXPECT_EQ(peek32(m, request + 20), 0x1111u);
+        EXPECT_EQ(peek32(m, request + 24), 0x2222u);
+        EXPECT_EQ(peek16(m, HLE_TD_BASE + 32), opened);
+    }
+    EXPECT_EQ(fatal(), "");
 }
 
 TEST_F(ExecIO, CheckIO)
@@ -306,12 +332,28 @@ TEST_F(ExecTrackdisk, SendIOThenWaitIOTakesTheReplyOffThePort)
     EXPECT_EQ(nodes(reply + 20), std::vector<uint32_t>{});
 }
 
-TEST_F(ExecTrackdisk, SendIOWithoutAReplyPortFreesTheMessage)
+// A request sent without a reply port is done when the device finishes it,
+// whether it went through exec's SendIO or the device's own BeginIO.
+TEST_F(ExecTrackdisk, SendIOOrBeginIOWithoutAReplyPortIsDoneForWaitIO)
 {
-    poke32(m, request + 14, 0);
-    call(462);
-    expect_read();
-    EXPECT_EQ(peek8(request + 8), 6); // NT_FREEMSG
+    for (uint32_t send : {462u, 0x2000u + 30}) { // SendIO; trackdisk BeginIO
+        SCOPED_TRACE(send);
+        poke32(m, request + 14, 0);
+        poke8(request + 8, 5);
+        poke8(request + 30, 0);
+        poke32(m, request + 32, 0);
+        m.cpu.a[1] = request;
+        call(send);
+        expect_returned();
+        expect_read();
+        EXPECT_EQ(peek8(request + 8), 7); // NT_REPLYMSG
+        call(468); // CheckIO
+        EXPECT_EQ(m.cpu.d[0], request);
+        call(474); // WaitIO
+        expect_returned();
+        EXPECT_EQ(m.cpu.d[0], 0u);
+        EXPECT_EQ(fatal(), "");
+    }
 }
 
 // The devices that are not built yet end the run at their entry points.

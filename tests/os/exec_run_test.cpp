@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "asm/exec_below_table.h"
 #include "asm/exec_cause.h"
 #include "asm/exec_modes.h"
 #include "asm/exec_semaphore.h"
@@ -143,6 +144,18 @@ TEST_F(ExecProgram, SendIOThenWaitIOAndDoIOOnTrackdisk)
     for (uint32_t address : {0x40000u, 0x42000u})
         for (uint32_t i : {0u, 1u, 1023u})
             EXPECT_EQ(peek16(m, address + (i & ~1u)) >> ((i & 1) ? 0 : 8) & 0xFF, disk[0x1600 + i]);
+}
+
+// The system image has no room below exec's 630-byte jump table: slow RAM
+// starts there. A jump to a later vector lands in the empty CIA space below.
+TEST_F(ExecProgram, AVectorBeyondExecsJumpTableEndsTheRunNamingIt)
+{
+    start(asm_exec_below_table, asm_exec_below_table_size);
+    for (int frame = 0; frame < 2 && !m.fatal; frame++)
+        amiga_run_frame(m);
+    EXPECT_STREQ(m.fatal_message,
+                 "exec.library LVO -636 (0x27C) lies beyond its jump table of 630 bytes, "
+                 "called from 0x030010");
 }
 
 } // namespace

@@ -366,22 +366,27 @@ TEST_F(Exec, WaitThatCouldNeverEnd)
     struct Case {
         uint32_t allocated;
         uint8_t idnest;
-        const char* message;
+        uint16_t intena;
+        const char* message; // empty: the wait goes on
     } cases[] = {
-        {0x0000FFFF, 0xFF, "Wait(0x00010000) on signals that are not allocated"},
-        {0x0001FFFF, 0x00, "Wait(0x00010000) with interrupts disabled"},
+        {0x0000FFFF, 0xFF, 0x602C, "Wait(0x00010000) on signals that are not allocated"},
+        {0x0001FFFF, 0x00, 0x602C, "Wait(0x00010000) with interrupts disabled"},
+        {0x0001FFFF, 0xFF, 0x202C, "Wait(0x00010000) with interrupts disabled"}, // INTEN off
+        {0x0001FFFF, 0xFF, 0x602C, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
         auto mp = make_machine();
         hle_build(*mp);
+        mp->paula.intena = c.intena;
         poke32(*mp, TASK + 18, c.allocated);
         poke_bytes(*mp, HLE_EXEC_BASE + 294, &c.idnest, 1);
         mp->cpu.a[7] = STACK;
         mp->cpu.d[0] = 0x10000;
         mp->cpu.pc = HLE_BASE + 318;
         hle_dispatch(*mp);
-        EXPECT_EQ(std::string(mp->fatal_message), c.message);
-        EXPECT_NE(mp->cpu.pc, (uint32_t)HLE_WAIT);
+        EXPECT_EQ(std::string(mp->fatal ? mp->fatal_message : ""), c.message);
+        EXPECT_EQ(mp->cpu.pc == (uint32_t)HLE_WAIT, !*c.message);
     }
 }
 
