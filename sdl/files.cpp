@@ -10,11 +10,41 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Only a regular file has a size to trust and an end: a pipe or a device
+// could wait or deliver without end.
+static bool regular_file(const struct stat& info)
+{
+    if (S_ISREG(info.st_mode))
+        return true;
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return false;
+}
+
+int sdl_file_open_read(const char* path)
+{
+    struct stat info;
+    if (stat(path, &info) != 0 || !regular_file(info))
+        return -1;
+    // Should a pipe take the file's place before the open, the open does not
+    // wait for its writer; the check below then refuses it. Reads of a
+    // regular file never wait, whatever the flag.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, &info) != 0 || !regular_file(info)) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
 int sdl_file_read(const char* path, size_t limit, uint8_t** data, size_t* size)
 {
     *data = nullptr;
     *size = 0;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = sdl_file_open_read(path);
     if (fd < 0)
         return -1;
     struct stat info;
@@ -22,13 +52,6 @@ int sdl_file_read(const char* path, size_t limit, uint8_t** data, size_t* size)
         int saved = errno;
         close(fd);
         errno = saved;
-        return -1;
-    }
-    // Only a regular file has a size to trust: a pipe or a device could
-    // deliver without end.
-    if (!S_ISREG(info.st_mode)) {
-        close(fd);
-        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
     if (info.st_size < 0 || (uint64_t)info.st_size > limit) {

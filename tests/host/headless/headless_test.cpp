@@ -182,6 +182,37 @@ TEST(Headless, MissingOrRefusedDisksEndTheRunBeforeItStarts)
     }
 }
 
+// Opening a named pipe for reading waits for a writer, which would hold the
+// program for ever: wherever it reads a file, a pipe is refused as
+// unreadable without being opened.
+TEST(Headless, NamedPipesAreRefusedWithoutBeingOpened)
+{
+    enum class Pipe { image, save_disk, script };
+    for (Pipe where : {Pipe::image, Pipe::save_disk, Pipe::script}) {
+        RunDir run;
+        std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
+        std::filesystem::create_directory(run.pref);
+        std::vector<std::string> args = {"--headless", "--frames", "3"};
+        std::string path;
+        if (where == Pipe::image) {
+            path = run.dir.at("pipe.adf");
+            args.push_back(path);
+        } else if (where == Pipe::save_disk) {
+            path = run.pref + "/save.adf";
+            args.push_back(disk1);
+        } else {
+            path = run.dir.at("pipe.txt");
+            args.insert(args.end(), {"--script", path, disk1});
+        }
+        FifoWatch pipe(path);
+        ProcessRun r = run.testgame(args);
+        EXPECT_EQ(r.status, 2) << path;
+        EXPECT_EQ(r.err, "cannot read " + path + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(pipe.was_read) << path;
+    }
+}
+
 TEST(Headless, TheGameProgramRefusesADiskOfAnotherGame)
 {
     RunDir run;
