@@ -86,9 +86,45 @@ int sdl_file_read(const char* path, size_t limit, uint8_t** data, size_t* size)
     return 0;
 }
 
+// The file a write to path lands in: path itself, or, when path is a
+// symbolic link, the file at the end of its chain of links (which need not
+// exist yet). A rename over the link itself would put a file in its place
+// and leave the file it points to unchanged. False with errno set when a
+// link cannot be read or the chain is too long.
+static bool link_target(const char* path, std::string& target)
+{
+    target = path;
+    // As many links as the system follows in one path before it gives up.
+    for (int links = 0; links < 40; links++) {
+        struct stat info;
+        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        std::string link(4096, '\0');
+        ssize_t length = readlink(target.c_str(), link.data(), link.size());
+        if (length < 0)
+            return false;
+        if ((size_t)length == link.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        link.resize((size_t)length);
+        // A relative link is read from the folder that holds it.
+        size_t slash = target.rfind('/');
+        if (link[0] != '/' && slash != std::string::npos)
+            link = target.substr(0, slash + 1) + link;
+        target = link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 int sdl_file_write(const char* path, const void* data, size_t size)
 {
-    std::string temporary = std::string(path) + ".tmp";
+    std::string target;
+    if (!link_target(path, target))
+        return -1;
+    path = target.c_str();
+    std::string temporary = target + ".tmp";
     FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file)
         return -1;
