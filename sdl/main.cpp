@@ -177,7 +177,10 @@ static int headless_run(const SdlCommandLine& line)
             seen = machine.disk_activity;
         }
     }
-    sdl_flush_disks(machine);
+    // Changes to a writable disk that never reached its file are lost, so
+    // the run has not ended cleanly; any other code than 0 says so already.
+    if (sdl_flush_disks_at_exit(machine) != 0 && code == 0)
+        code = 2;
     return common_exit(line.options, code);
 }
 

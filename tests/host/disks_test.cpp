@@ -570,5 +570,16 @@ TEST_F(Disks, FlushThatFailsKeepsTheMarkAndTheOldFile)
     CaptureStderr();
     sdl_flush_disks(*m);
     EXPECT_EQ(GetCapturedStderr(), "cannot write " + path + "\n");
+
+    // The flush at exit is the last try: a failure is said again, and
+    // given to the caller for the exit code.
+    CaptureStderr();
+    EXPECT_EQ(sdl_flush_disks_at_exit(*m), -1);
+    EXPECT_EQ(GetCapturedStderr(), "cannot write " + path + "\n");
     std::filesystem::rename(dir.at("moved"), folder);
+    CaptureStderr();
+    EXPECT_EQ(sdl_flush_disks_at_exit(*m), 0);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(m->images[SAVE].dirty, 0);
+    EXPECT_EQ(sdl_flush_disks_at_exit(*m), 0) << "nothing left to write";
 }

@@ -11,6 +11,7 @@
 #include "asm/headless_fail.h"
 #include "asm/headless_idle.h"
 #include "asm/headless_read.h"
+#include "asm/headless_write.h"
 #include "tests/support/process.h"
 #include "tests/support/disk_files.h"
 #include "tests/support/files.h"
@@ -211,6 +212,31 @@ TEST(Headless, NamedPipesAreRefusedWithoutBeingOpened)
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(pipe.was_read) << path;
     }
+}
+
+// The save disk is written after every frame that changed it. When that
+// fails, the end of the run says so again and exits with the writable-disk
+// error: lost saves never look like a clean end.
+TEST(Headless, ASaveDiskThatCannotBeWrittenEndsTheRunWithCode2)
+{
+    RunDir run;
+    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_write, asm_headless_write_size));
+    std::string save = run.pref + "/save.adf";
+    ProcessRun r = run.testgame({"--headless", "--frames", "5", disk1});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Bytes written = read_file(save);
+    ASSERT_EQ(written.size(), 901120u);
+    EXPECT_TRUE(std::equal(asm_headless_write, asm_headless_write + 512, written.begin()));
+
+    // A folder in the place of the write's temporary file stops every
+    // write, also root's.
+    std::filesystem::create_directory(save + ".tmp");
+    r = run.testgame({"--headless", "--frames", "5", disk1});
+    EXPECT_EQ(r.status, 2);
+    std::string message = "cannot write " + save + "\n";
+    EXPECT_EQ(count_of(r.err, message), 2u) << r.err; // after the frame, and at the end
+    EXPECT_TRUE(r.err.ends_with(message)) << r.err;
+    EXPECT_EQ(lines_starting(r.out, "frames 5, ").size(), 1u) << r.out;
 }
 
 TEST(Headless, TheGameProgramRefusesADiskOfAnotherGame)
