@@ -487,8 +487,11 @@ void sdl_disks_remember()
         sdl_settings_save();
 }
 
-void sdl_flush_disks(Machine& m)
+// Writes every changed writable disk; the number that could not be
+// written. A failure is said when it begins, and at the last flush again.
+static int flush_disks(Machine& m, bool last)
 {
+    int failed = 0;
     for (uint32_t r = 0; r < role_count(); r++) {
         DiskImage& slot = m.images[r];
         if (!slot.writable || !slot.dirty)
@@ -501,8 +504,20 @@ void sdl_flush_disks(Machine& m)
             flush_failing[r] = false;
             continue;
         }
-        if (!flush_failing[r])
+        if (!flush_failing[r] || last)
             std::fprintf(stderr, "cannot write %s\n", path);
         flush_failing[r] = true;
+        failed++;
     }
+    return failed;
+}
+
+void sdl_flush_disks(Machine& m)
+{
+    flush_disks(m, false);
+}
+
+int sdl_flush_disks_at_exit(Machine& m)
+{
+    return flush_disks(m, true) ? -1 : 0;
 }

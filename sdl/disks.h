@@ -64,3 +64,7 @@ void sdl_disks_insert(Machine& m, int drive, int role, LogFn log);
 void sdl_disks_remember();
 // Writes every changed writable disk of the machine to its file.
 void sdl_flush_disks(Machine& m);
+// The flush at the end of a run, the last chance for the changes: a disk
+// that still cannot be written is said again. 0, or -1 when one could not
+// be written (its changes are lost).
+int sdl_flush_disks_at_exit(Machine& m);

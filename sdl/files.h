@@ -9,6 +9,12 @@
 // far below what would exhaust memory.
 constexpr size_t SDL_FILE_LIMIT = 64u << 20;
 
+// Opens the regular file at path for reading; gives the descriptor, or -1
+// with errno set: EISDIR or EINVAL for something that is not a regular file
+// (a pipe, a device), which is refused before it is opened, since opening a
+// pipe waits for a writer.
+int sdl_file_open_read(const char* path);
+
 // Reads the whole regular file at path into a new heap buffer (std::malloc;
 // one byte for an empty file) and gives it and its size. Returns 0, or -1
 // with errno set and nothing allocated: ENOENT when there is no such file,
@@ -18,7 +24,8 @@ constexpr size_t SDL_FILE_LIMIT = 64u << 20;
 int sdl_file_read(const char* path, size_t limit, uint8_t** data, size_t* size);
 
 // Writes size bytes to path: into a temporary file beside it, flushed to the
-// disk, which is then renamed over path. Returns 0, or -1 with errno set;
-// after a failure the old file at path is as it was and the temporary file
-// is gone.
+// disk, which is then renamed over path. When path is a symbolic link, the
+// file it points to is written that way and the link stays. Returns 0, or
+// -1 with errno set; after a failure the old file at path is as it was and
+// the temporary file is gone.
 int sdl_file_write(const char* path, const void* data, size_t size);

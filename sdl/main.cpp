@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "core/machine/amiga.h"
 #include "core/hooks/game.h"
 #include "core/script/script.h"
 #include "sdl/boot.h"
 #include "sdl/disks.h"
+#include "sdl/files.h"
 #include "sdl/options.h"
 #include "sdl/report.h"
 #include "sdl/script.h"
@@ -83,8 +86,11 @@ static int pref_settle(const char* given)
 // 0, or -1 after a message on standard error.
 static int script_read(const char* path)
 {
-    FILE* file = std::fopen(path, "rb");
+    int fd = sdl_file_open_read(path);
+    FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
     if (!file) {
+        if (fd >= 0)
+            close(fd);
         std::fprintf(stderr, "cannot read %s\n", path);
         return -1;
     }
@@ -171,7 +177,10 @@ static int headless_run(const SdlCommandLine& line)
             seen = machine.disk_activity;
         }
     }
-    sdl_flush_disks(machine);
+    // Changes to a writable disk that never reached its file are lost, so
+    // the run has not ended cleanly; any other code than 0 says so already.
+    if (sdl_flush_disks_at_exit(machine) != 0 && code == 0)
+        code = 2;
     return common_exit(line.options, code);
 }
 

@@ -65,11 +65,16 @@ static int copper_execute(Machine& m, int line)
     return 1;
 }
 
+static bool copper_enabled(const Machine& m)
+{
+    uint16_t enabled = DMAF_DMAEN | DMAF_COPEN;
+    return (m.paula.dmacon & enabled) == enabled;
+}
+
 void copper_run(Machine& m, int line, int target_hpos)
 {
     CopperState& c = m.copper;
-    uint16_t enabled = DMAF_DMAEN | DMAF_COPEN;
-    if ((m.paula.dmacon & enabled) != enabled) {
+    if (!copper_enabled(m)) {
         // The beam goes on without the copper; the list resumes where it was.
         if (c.hpos < target_hpos)
             c.hpos = target_hpos;
@@ -79,6 +84,12 @@ void copper_run(Machine& m, int line, int target_hpos)
     // after the copper was off or stopped in the middle of the line.
     c.hpos += c.hpos & 1;
     while (c.hpos < target_hpos && !m.fatal) {
+        // A MOVE to DMACON may have turned the copper off in the last slot:
+        // it stops there, wherever this step of the chips happens to end.
+        if (!copper_enabled(m)) {
+            c.hpos = target_hpos;
+            return;
+        }
         if (c.phase == COPPER_WAITING) {
             // A waiting copper compares in every slot, blocked ones included.
             BeamCompare b = beam_compare(c);

@@ -8,10 +8,11 @@
 #include "core/machine/amiga.h"
 #include "core/hooks/game.h"
 
-#define SECTION(field)                                                               \
-    {                                                                                \
-        #field, "the " #field " section does not match this build", offsetof(Machine, field), \
-            (uint32_t)sizeof(Machine::field)                                         \
+#define SECTION(field)                                                                   \
+    {                                                                                    \
+        #field, "the " #field " section does not match this build",                      \
+            "the " #field " section holds values this build cannot use",                 \
+            offsetof(Machine, field), (uint32_t)sizeof(Machine::field)                   \
     }
 
 const StateField state_fields[STATE_SECTIONS] = {
@@ -182,12 +183,12 @@ const char* state_load(Machine& m, const uint8_t* buffer, uint32_t length)
             return "truncated or oversized";
         sections[i] = buffer + at;
         if (!section_values_fit(f.offset, sections[i]))
-            return f.message;
+            return f.unusable;
         if (f.offset == offsetof(Machine, cycles))
             cycles_bytes = sections[i];
         // The cycles section comes before done.
         if (f.offset == offsetof(Machine, done) && !clocks_fit(cycles_bytes, sections[i]))
-            return f.message;
+            return f.unusable;
         at += f.length;
     }
     if (at != length)

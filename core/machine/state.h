@@ -10,6 +10,7 @@ struct Machine;
 struct StateField {
     const char* name;     // section name, at most 12 characters
     const char* message;  // refusal when a file's section does not fit this build
+    const char* unusable; // refusal when it fits but holds values this build cannot use
     size_t offset;        // place of the field in the Machine
     uint32_t length;      // bytes of the field in this build
 };

@@ -500,6 +500,30 @@ TEST_F(Disks, FlushWritesOnlyChangedWritableDisks)
     EXPECT_EQ(written[512], 0x5A);
 }
 
+// A save disk kept elsewhere behind a symbolic link in the preference
+// folder stays there: the flush writes the link's target, not a new file in
+// the link's place.
+TEST_F(Disks, FlushWritesThroughASymbolicLink)
+{
+    std::filesystem::create_directory(dir.at("kept"));
+    std::string target = dir.at("kept/save.adf");
+    Bytes old = adf_image(nullptr, 60);
+    write_file(target, old);
+    std::string link = pref + "save.adf";
+    std::filesystem::create_symlink(target, link);
+    ASSERT_EQ(init(), 0);
+    ASSERT_TRUE(role_holds(SAVE, old));
+    sdl_disks_attach(*m, log_record);
+    m->images[SAVE].writable[512] = 0xA5;
+    m->images[SAVE].dirty = 1;
+    sdl_flush_disks(*m);
+    EXPECT_EQ(m->images[SAVE].dirty, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    Bytes written = read_file(target);
+    ASSERT_EQ(written.size(), ADF_SIZE);
+    EXPECT_EQ(written[512], 0xA5);
+}
+
 TEST_F(Disks, FlushThatFailsKeepsTheMarkAndTheOldFile)
 {
     std::string folder = dir.at("pref");
@@ -546,5 +570,16 @@ TEST_F(Disks, FlushThatFailsKeepsTheMarkAndTheOldFile)
     CaptureStderr();
     sdl_flush_disks(*m);
     EXPECT_EQ(GetCapturedStderr(), "cannot write " + path + "\n");
+
+    // The flush at exit is the last try: a failure is said again, and
+    // given to the caller for the exit code.
+    CaptureStderr();
+    EXPECT_EQ(sdl_flush_disks_at_exit(*m), -1);
+    EXPECT_EQ(GetCapturedStderr(), "cannot write " + path + "\n");
     std::filesystem::rename(dir.at("moved"), folder);
+    CaptureStderr();
+    EXPECT_EQ(sdl_flush_disks_at_exit(*m), 0);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(m->images[SAVE].dirty, 0);
+    EXPECT_EQ(sdl_flush_disks_at_exit(*m), 0) << "nothing left to write";
 }

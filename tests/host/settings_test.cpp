@@ -2,6 +2,7 @@
 // the user's choices and writing it back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "sdl/settings.h"
@@ -144,6 +145,31 @@ TEST(SettingsSave, FailureLeavesTheTableAndSaysSo)
     EXPECT_EQ(sdl_settings_save(), -1);
     EXPECT_EQ(GetCapturedStderr(), "cannot write " + path + "\n");
     EXPECT_STREQ(sdl_settings_get("crt"), "1");
+}
+
+// A settings.ini that is a symbolic link (to a file kept elsewhere, say)
+// stays one: the save writes the file it points to, through a chain of
+// links and a relative one as well.
+TEST(SettingsSave, WritesThroughSymbolicLinks)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.at("kept"));
+    std::string target = dir.at("kept/settings.ini");
+    write_file(target, bytes_of("crt=0\n"));
+    std::string link = dir.at("settings.ini");
+    std::filesystem::create_symlink("kept/middle.ini", link);
+    std::filesystem::create_symlink(target, dir.at("kept/middle.ini"));
+    ASSERT_EQ(sdl_settings_load(link.c_str()), 0);
+    EXPECT_STREQ(sdl_settings_get("crt"), "0");
+    EXPECT_EQ(sdl_settings_set("crt", "1"), 1);
+    ASSERT_EQ(sdl_settings_save(), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.at("kept/middle.ini")));
+    EXPECT_EQ(text_of(read_file(target)), "crt=1\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.at("kept")),
+                            std::filesystem::directory_iterator()),
+              2)
+        << "a file left beside the target";
 }
 
 TEST(SettingsSet, ReportsChangesAndKeepsAtMost64Keys)

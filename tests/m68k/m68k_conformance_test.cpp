@@ -22,6 +22,7 @@
 
 #include "core/m68k/m68k.h"
 #include "tests/support/json.h"
+#include "tests/support/testdata.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ double percent(int part, int whole) { return whole ? 100.0 * part / whole : 100.
 TEST(M68kConformance, SingleStepSuiteMatchesState)
 {
     const std::filesystem::path dir = OSK_M68K_SINGLE_STEP_DIR;
-    ASSERT_TRUE(std::filesystem::is_directory(dir)) << "no test data at " << dir;
+    TESTDATA_REQUIRE(dir);
     std::set<std::string> known = load_known(OSK_M68K_KNOWN_LIST);
     m68k_init();
     m68k_set_cpu_type(M68K_CPU_TYPE_68000);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "asm/run_nop_loop.h"
 #include "core/machine/custom.h"
+#include "core/machine/interp.h"
 #include "tests/support/fakes/chip_fakes.h"
 #include "tests/support/machine_fixture.h"
 
@@ -255,6 +257,67 @@ TEST(Copper, CopenOffFollowsTheBeamAndResumesTheList)
     // On again: the half-fetched MOVE finishes in the next slot.
     f.m->paula.dmacon = DMAF_DMAEN | DMAF_COPEN;
     EXPECT_EQ(f.run(5, 227), (Writes{{60, 0x0002}, {64, 0x0003}}));
+}
+
+// What a run leaves in the copper and in the registers its MOVEs reach.
+struct CopperOutcome {
+    uint32_t pc;
+    int32_t phase, hpos;
+    uint16_t ir1, ir2, dmacon, intreq;
+    bool operator==(const CopperOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const CopperOutcome& o)
+{
+    return out << std::hex << "{pc 0x" << o.pc << ", phase " << o.phase << ", hpos 0x" << o.hpos
+               << ", ir 0x" << o.ir1 << " 0x" << o.ir2 << ", dmacon 0x" << o.dmacon
+               << ", intreq 0x" << o.intreq << "}" << std::dec;
+}
+
+enum class Slicing { one_step, two_cycles, per_instruction };
+
+// A MOVE that turns the copper or all DMA off takes effect in the copper's
+// next slot. The chips are caught up in whatever steps the CPU's accesses
+// make, so the list must stop at the same place however the line is cut.
+TEST(Copper, AMoveThatTurnsItsDmaOffStopsTheListInEverySlicing)
+{
+    constexpr uint32_t OFF_LIST = 0x3000;
+    constexpr uint64_t TARGET = 454 + 100; // colour clock 50 of line 1
+    for (uint16_t off : {DMAF_COPEN, DMAF_DMAEN}) {
+        std::vector<CopperOutcome> outcomes;
+        for (Slicing slicing : {Slicing::one_step, Slicing::two_cycles, Slicing::per_instruction}) {
+            auto m = make_machine();
+            interp_init(*m);
+            poke_bytes(*m, 0x1000, asm_run_nop_loop, asm_run_nop_loop_size);
+            m->cpu.pc = 0x1000;
+            m->cpu.sr = 0x2700;
+            m->cpu.a[7] = 0x8000;
+            m->paula.dmacon = DMAF_DMAEN | DMAF_COPEN;
+            m->copper.cop1lc = OFF_LIST;
+            const uint16_t words[] = {0x009C, 0x8004, 0x0096, off, 0x009C, 0x8010, END1, END2};
+            for (uint32_t i = 0; i < 8; i++)
+                poke16(*m, OFF_LIST + 2 * i, words[i]);
+            if (slicing == Slicing::two_cycles) {
+                for (uint64_t t = 2; t <= TARGET; t += 2)
+                    sched_catch_up(*m, t);
+            } else if (slicing == Slicing::per_instruction) {
+                // The interpreter brings the chips up before every instruction.
+                interp_run(*m, 1000, TARGET);
+                ASSERT_GT(m->insns, 50u);
+            }
+            sched_catch_up(*m, TARGET);
+            const CopperState& c = m->copper;
+            outcomes.push_back({c.pc, c.phase, c.hpos, c.ir1, c.ir2, m->paula.dmacon,
+                                m->paula.intreq});
+        }
+        // Stopped after the DMACON MOVE: SOFTINT set, COPER not.
+        const CopperOutcome expected = {OFF_LIST + 8, COPPER_FETCH1, 50, 0x0096, off,
+                                        (uint16_t)((DMAF_DMAEN | DMAF_COPEN) & ~off),
+                                        INTF_VERTB | INTF_SOFTINT};
+        EXPECT_EQ(outcomes[0], expected) << "one step, off 0x" << std::hex << off;
+        EXPECT_EQ(outcomes[1], expected) << "2-cycle steps, off 0x" << std::hex << off;
+        EXPECT_EQ(outcomes[2], expected) << "per instruction, off 0x" << std::hex << off;
+    }
 }
 
 TEST(Copper, ResumesOnAnEvenSlotAfterStoppingAtAnOddPosition)

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/os/ofs.h"
+#include "tests/support/testdata.h"
 #include "tests/support/unadf.h"
 
 namespace {
@@ -24,13 +25,16 @@ struct RealDisk {
 class HleOfsRealDisk : public testing::TestWithParam<RealDisk> {
 protected:
     std::filesystem::path path = testdata / GetParam().file;
-    std::vector<uint8_t> image = read_file(path);
-    std::vector<AdfWalked> entries = adf_walk(image);
+    std::vector<uint8_t> image;
+    std::vector<AdfWalked> entries;
 
     void SetUp() override
     {
+        TESTDATA_REQUIRE(testdata);
+        image = read_file(path);
         ASSERT_EQ(image.size(), ADF_BYTES) << path;
         ASSERT_EQ(image[3], GetParam().flag);
+        entries = adf_walk(image);
         ASSERT_FALSE(entries.empty());
     }
 };

@@ -361,6 +361,11 @@ struct Walker {
 
 std::vector<AdfWalked> adf_walk(std::span<const uint8_t> image, std::vector<uint32_t>* blocks)
 {
+    // An image that could not be read is empty; the walk reads any block
+    // a link names, so it needs all of them.
+    if (image.size() != ADF_BYTES)
+        throw std::invalid_argument("adf_walk: an image of " + std::to_string(image.size()) +
+                                    " bytes, not " + std::to_string(ADF_BYTES));
     std::vector<AdfWalked> found;
     Walker walker{image, found, blocks};
     walker.note(ADF_ROOT);

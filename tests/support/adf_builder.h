@@ -95,5 +95,6 @@ struct AdfWalked {
 // directly (independently of the reader under test). When blocks is given,
 // it receives every block in use that the walk reaches: root, bitmap,
 // headers, extension blocks, data blocks and (on directory-cache disks) the
-// cache blocks.
+// cache blocks. Throws std::invalid_argument unless the image holds exactly
+// ADF_BYTES bytes.
 std::vector<AdfWalked> adf_walk(std::span<const uint8_t> image, std::vector<uint32_t>* blocks = nullptr);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tests/support/adf_sample.h"
+#include "tests/support/testdata.h"
 #include "tests/support/unadf.h"
 
 namespace {
@@ -183,8 +184,10 @@ TEST(AdfBuilder, BootBlockSumsToAllOnesWithEndAroundCarry)
 // checksum and is marked used in the bitmap, and no other block is.
 TEST(AdfBuilder, ChecksumAndBitmapConventionsHoldOnRealDisks)
 {
+    const std::filesystem::path testdata = std::filesystem::path(OSK_TESTDATA_DIR) / "adf";
+    TESTDATA_REQUIRE(testdata);
     for (const char* file : {"testofs.adf", "win32-names.adf"}) {
-        auto image = read_file(std::filesystem::path(OSK_TESTDATA_DIR) / "adf" / file);
+        auto image = read_file(testdata / file);
         ASSERT_EQ(image.size(), ADF_BYTES);
         std::vector<uint32_t> reached;
         adf_walk(image, &reached);
@@ -214,6 +217,16 @@ TEST(AdfBuilder, ChecksumAndBitmapConventionsHoldOnRealDisks)
         EXPECT_EQ(used, reached.size()) << file;
         for (uint32_t block : reached)
             EXPECT_FALSE(adf_bitmap_free(image, bitmap, block)) << file << " block " << block;
+    }
+}
+
+// A file that could not be read arrives as no bytes at all: the walk must
+// refuse it, not index blocks that are not there.
+TEST(AdfBuilder, WalkRefusesAnImageOfAnotherSize)
+{
+    for (size_t size : {size_t{0}, size_t{ADF_ROOT * 512}, size_t{ADF_BYTES - 1}}) {
+        std::vector<uint8_t> image(size);
+        EXPECT_THROW(adf_walk(image), std::invalid_argument) << size;
     }
 }
 

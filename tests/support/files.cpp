@@ -1,7 +1,12 @@
 #include "tests/support/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <fstream>
 #include <iterator>
@@ -46,4 +51,27 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path)
 bool file_exists(const std::filesystem::path& path)
 {
     return std::filesystem::exists(path);
+}
+
+FifoWatch::FifoWatch(std::string fifo_path) : path(std::move(fifo_path))
+{
+    if (mkfifo(path.c_str(), 0600) != 0)
+        throw std::runtime_error("cannot make the named pipe " + path);
+    watcher = std::thread([this] {
+        while (!stop) {
+            int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                was_read = true;
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+}
+
+FifoWatch::~FifoWatch()
+{
+    stop = true;
+    watcher.join();
+    unlink(path.c_str());
 }

@@ -11,6 +11,7 @@
 #include "asm/headless_fail.h"
 #include "asm/headless_idle.h"
 #include "asm/headless_read.h"
+#include "asm/headless_write.h"
 #include "tests/support/process.h"
 #include "tests/support/disk_files.h"
 #include "tests/support/files.h"
@@ -180,6 +181,62 @@ TEST(Headless, MissingOrRefusedDisksEndTheRunBeforeItStarts)
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("frames "), std::string::npos) << r.out;
     }
+}
+
+// Opening a named pipe for reading waits for a writer, which would hold the
+// program for ever: wherever it reads a file, a pipe is refused as
+// unreadable without being opened.
+TEST(Headless, NamedPipesAreRefusedWithoutBeingOpened)
+{
+    enum class Pipe { image, save_disk, script };
+    for (Pipe where : {Pipe::image, Pipe::save_disk, Pipe::script}) {
+        RunDir run;
+        std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
+        std::filesystem::create_directory(run.pref);
+        std::vector<std::string> args = {"--headless", "--frames", "3"};
+        std::string path;
+        if (where == Pipe::image) {
+            path = run.dir.at("pipe.adf");
+            args.push_back(path);
+        } else if (where == Pipe::save_disk) {
+            path = run.pref + "/save.adf";
+            args.push_back(disk1);
+        } else {
+            path = run.dir.at("pipe.txt");
+            args.insert(args.end(), {"--script", path, disk1});
+        }
+        FifoWatch pipe(path);
+        ProcessRun r = run.testgame(args);
+        EXPECT_EQ(r.status, 2) << path;
+        EXPECT_EQ(r.err, "cannot read " + path + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(pipe.was_read) << path;
+    }
+}
+
+// The save disk is written after every frame that changed it. When that
+// fails, the end of the run says so again and exits with the writable-disk
+// error: lost saves never look like a clean end.
+TEST(Headless, ASaveDiskThatCannotBeWrittenEndsTheRunWithCode2)
+{
+    RunDir run;
+    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_write, asm_headless_write_size));
+    std::string save = run.pref + "/save.adf";
+    ProcessRun r = run.testgame({"--headless", "--frames", "5", disk1});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Bytes written = read_file(save);
+    ASSERT_EQ(written.size(), 901120u);
+    EXPECT_TRUE(std::equal(asm_headless_write, asm_headless_write + 512, written.begin()));
+
+    // A folder in the place of the write's temporary file stops every
+    // write, also root's.
+    std::filesystem::create_directory(save + ".tmp");
+    r = run.testgame({"--headless", "--frames", "5", disk1});
+    EXPECT_EQ(r.status, 2);
+    std::string message = "cannot write " + save + "\n";
+    EXPECT_EQ(count_of(r.err, message), 2u) << r.err; // after the frame, and at the end
+    EXPECT_TRUE(r.err.ends_with(message)) << r.err;
+    EXPECT_EQ(lines_starting(r.out, "frames 5, ").size(), 1u) << r.out;
 }
 
 TEST(Headless, TheGameProgramRefusesADiskOfAnotherGame)
