@@ -59,6 +59,23 @@ static Decoded png_decode(const std::string& path)
     return out;
 }
 
+// Pixels of the decoded file that differ from the frame's rectangle.
+static int wrong_pixels(const Decoded& png, const Machine& m, const FrameRect& r)
+{
+    int wrong = 0;
+    for (int j = 0; j < r.h; j++)
+        for (int k = 0; k < r.w; k++) {
+            // Line l owns rows 2l and 2l + 1, column c the pixels 2c and
+            // 2c + 1: the left half of the first row.
+            uint32_t pixel = m.frame[2 * (r.y + j)][2 * (r.x + k)];
+            const uint8_t* got = &png.rgb[((size_t)j * r.w + k) * 3];
+            if (got[0] != (uint8_t)(pixel >> 16) || got[1] != (uint8_t)(pixel >> 8) ||
+                got[2] != (uint8_t)pixel)
+                wrong++;
+        }
+    return wrong;
+}
+
 TEST(PngWrite, LibpngReadsTheFramesPixels)
 {
     MachinePtr m = make_machine();
@@ -78,18 +95,7 @@ TEST(PngWrite, LibpngReadsTheFramesPixels)
         ASSERT_EQ(png.error, "");
         ASSERT_EQ(png.width, (uint32_t)r.w);
         ASSERT_EQ(png.height, (uint32_t)r.h);
-        int wrong = 0;
-        for (int j = 0; j < r.h; j++)
-            for (int k = 0; k < r.w; k++) {
-                // Line l owns rows 2l and 2l + 1, column c the pixels 2c
-                // and 2c + 1: the left half of the first row.
-                uint32_t pixel = m->frame[2 * (r.y + j)][2 * (r.x + k)];
-                const uint8_t* got = &png.rgb[((size_t)j * r.w + k) * 3];
-                if (got[0] != (uint8_t)(pixel >> 16) || got[1] != (uint8_t)(pixel >> 8) ||
-                    got[2] != (uint8_t)pixel)
-                    wrong++;
-            }
-        EXPECT_EQ(wrong, 0) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+        EXPECT_EQ(wrong_pixels(png, *m, r), 0) << r.x << "," << r.y << " " << r.w << "x" << r.h;
     }
 }
 
@@ -197,9 +203,10 @@ TEST(Shot, WritesIntoANewFolderAndCountsTheCapturedColours)
     EXPECT_EQ(run.out, "shot " + folder + "/frame-001234.png (frame 1234, 5 colours)\n");
     EXPECT_EQ(run.err, "");
     Decoded png = png_decode(folder + "/frame-001234.png");
-    EXPECT_EQ(png.error, "");
-    EXPECT_EQ(png.width, 320u);
-    EXPECT_EQ(png.height, 256u);
+    ASSERT_EQ(png.error, "");
+    ASSERT_EQ(png.width, 320u);
+    ASSERT_EQ(png.height, 256u);
+    EXPECT_EQ(wrong_pixels(png, *m, sdl_capture), 0);
     // The count starts afresh each time.
     run = shot(*m, folder, "again", FrameRect{0, 0, 4, 4});
     EXPECT_EQ(run.out, "shot " + folder + "/again.png (frame 1234, 5 colours)\n");
