@@ -12,3 +12,6 @@ struct SdlAsset {
 
 // The game's own menu files, found before the shared files of the same name.
 extern const SdlAsset sdl_menu_game[];
+// The video output's shaders; row 0 is the CRT fragment shader crt-vennel,
+// without its version line.
+extern const SdlAsset sdl_video_shaders[];

@@ -16,3 +16,7 @@ void denise_render_to(Machine& m, int hpos);
 void denise_end_line(Machine& m);
 void denise_write(Machine& m, int reg, uint16_t value);
 int denise_copper_blocked(Machine& m, int hpos);
+// One 0x00RRGGBB pixel of the last completed frame: the left half of lowres
+// column x (position 120 + x) of line 42 + y, for 0 <= x <= 334 and
+// -17 <= y <= 270; 0 outside them.
+uint32_t denise_capture(Machine& m, int x, int y);

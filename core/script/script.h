@@ -28,3 +28,6 @@ void script_init(Script& s, const char* body);
 // a ScriptCode. No directive is carried out yet: the first step of any
 // script is an error.
 int script_tick(Machine& m, Script& s);
+// The number of distinct colours in the captured picture: lowres columns
+// 0-319 of the lines 0-255 that denise_capture counts from.
+int script_colours(Machine& m);

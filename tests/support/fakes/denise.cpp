@@ -22,3 +22,11 @@ int denise_copper_blocked(Machine&, int hpos)
 {
     return denise_fake_blocked ? denise_fake_blocked(hpos) : 0;
 }
+
+// As the real one reads a frame that was not interlaced.
+uint32_t denise_capture(Machine& m, int x, int y)
+{
+    if (x < 0 || x > 334 || y < -17 || y > 270)
+        return 0;
+    return m.frame[2 * y + 34][2 * x];
+}

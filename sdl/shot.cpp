@@ -1,0 +1,39 @@
+// Screenshots into the run's screenshot folder.
+#include <SDL3/SDL_filesystem.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/machine/amiga.h"
+#include "core/script/script.h"
+#include "sdl/options.h"
+#include "sdl/shot.h"
+
+constexpr int SHOT_PATH = 1280; // bytes of a screenshot's path, with its NUL
+
+// A script names its shots, so a name must not climb out of the folder or
+// into another one.
+static bool name_stays_in_folder(const char* name)
+{
+    return !std::strchr(name, '/') && !std::strchr(name, '\\') && !std::strstr(name, "..");
+}
+
+int sdl_shot(Machine& m, const SdlOptions& options, const char* name, const FrameRect& rect)
+{
+    char path[SHOT_PATH];
+    int length = std::snprintf(path, sizeof path, "%s/%s.png", options.shot_dir, name);
+    // A cut path would name another file.
+    if (length < 0 || length >= (int)sizeof path || !name_stays_in_folder(name)) {
+        std::fprintf(stderr, "cannot write %s/%s.png\n", options.shot_dir, name);
+        return -1;
+    }
+    // A folder that cannot be made fails the write below, which says so.
+    SDL_CreateDirectory(options.shot_dir);
+    if (sdl_png_write(m, path, rect) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return -1;
+    }
+    std::printf("shot %s (frame %u, %d colours)\n", path, (unsigned)m.frame_count, script_colours(m));
+    std::fflush(stdout);
+    return 0;
+}
