@@ -81,12 +81,12 @@ void dos_vec_current_dir(Machine& m);
 void dos_vec_device_proc(Machine& m);
 
 // Open files: the handle table of HleState and the FileHandles behind it.
-constexpr int DOS_MAX_HANDLES = 16;     // handle slots; slot 0 is the console
-constexpr uint8_t DOS_KIND_NIL = 254;   // DosHandleSlot kind of a NIL: handle
+constexpr int DOS_MAX_HANDLES = 16;       // handle slots; slot 0 is the console
+constexpr uint8_t DOS_KIND_NIL = 254;     // DosHandleSlot kind of a NIL: handle
 constexpr uint8_t DOS_KIND_CONSOLE = 255; // DosHandleSlot kind of the console
-constexpr uint32_t FH_INTERACTIVE = 4;  // fh_Port: non-zero for an interactive handle
-constexpr uint32_t FH_ARG1 = 36;        // fh_Arg1: the handle's slot number plus one
-constexpr uint32_t FH_SIZE = 44;        // bytes of a FileHandle
+constexpr uint32_t FH_INTERACTIVE = 4;    // fh_Port: non-zero for an interactive handle
+constexpr uint32_t FH_ARG1 = 36;          // fh_Arg1: the handle's slot number plus one
+constexpr uint32_t FH_SIZE = 44;          // bytes of a FileHandle
 
 // A new FileHandle bound to a free slot 1-15: its BPTR, or 0 (IoErr 103, or
 // the run has ended when every slot is taken).
@@ -107,7 +107,8 @@ uint32_t dos_slot_read(Machine& m, DosHandleSlot& slot, uint8_t* buffer, uint32_
 // A host pointer to length (> 0) bytes of RAM that follow each other in the
 // emulated address space, or none.
 uint8_t* dos_ram_range(Machine& m, uint32_t address, uint32_t length);
-// The dos clock: ticks of 1/50 s since 1 January 1978.
+// The dos clock in ticks of 1/50 s since 1 January 1978: its value at the
+// DOS boot plus one tick per emulated frame since.
 uint64_t dos_clock(Machine& m);
 
 // The file vectors: arguments in D1-D3, result in D0. Delay returns like
@@ -124,8 +125,8 @@ void dos_vec_date_stamp(Machine& m);
 int dos_vec_delay(Machine& m);
 void dos_vec_is_interactive(Machine& m);
 
-// LoadSeg and UnLoadSeg.
-// Loads an executable by name: its segment list BPTR, or 0 with IoErr set.
+// LoadSeg and UnLoadSeg. Loads an executable by name: its segment list
+// BPTR, or 0 with IoErr set.
 uint32_t hle_dos_loadseg(Machine& m, const char* name);
 // Frees a segment list and, for an overlaid program, its tables and file.
 void dos_unloadseg(Machine& m, uint32_t seglist);

@@ -102,7 +102,8 @@ void dos_vec_loadseg(Machine& m)
     cpu.d[0] = 0;
     HunkReader reader{dos_hunk_read, slot};
     int32_t error;
-    uint32_t node = hle_hunk_node(m, reader, program->hunk_table, program->hunk_table_size / 4, error);
+    uint32_t node =
+        hle_hunk_node(m, reader, program->hunk_table, program->hunk_table_size / 4, error);
     if (!node)
         dos_set_ioerr(m, error);
     cpu.d[0] = node;

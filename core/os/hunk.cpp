@@ -8,7 +8,6 @@
 // hunk of 4 GB, which no allocation can hold, not one of a few bytes.
 #include "core/os/hunk.h"
 
-
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
 #include "core/os/dos.h"
@@ -57,13 +56,18 @@ static uint32_t read_bytes(Machine& m, HunkLoad& load, uint8_t* buffer, uint32_t
     return load.reader->read(m, load.reader->user, buffer, count);
 }
 
+static uint32_t big_endian(const uint8_t* b)
+{
+    return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
+}
+
 // One longword of the file: false at the end of the file.
 static bool read_long(Machine& m, HunkLoad& load, uint32_t& value)
 {
     uint8_t b[4];
     if (read_bytes(m, load, b, 4) < 4)
         return false;
-    value = (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
+    value = big_endian(b);
     return true;
 }
 
@@ -196,8 +200,7 @@ static bool relocate(Machine& m, HunkLoad& load, uint32_t hunk, uint32_t address
                 return false;
             }
             for (uint32_t i = 0; i < chunk; i++) {
-                const uint8_t* b = offsets + 4 * i;
-                uint32_t offset = (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
+                uint32_t offset = big_endian(offsets + 4 * i);
                 if ((uint64_t)offset + 4 > size) {
                     amiga_fatal(m, "LoadSeg: RELOC32 offset %u lies outside hunk %u of %u bytes",
                                 offset, hunk, size);
@@ -325,8 +328,8 @@ static bool hunk_overlay(Machine& m, HunkLoad& load, uint32_t fh, OverlayRecord&
         hle_free(m, table, (uint32_t)bytes);
         return false;
     }
-    uint32_t root = table_slot(m, load, load.first) * 4 + 4;
-    uint32_t room = hle_r32(m, root - 8) - SEGMENT_HEADER;
+    uint32_t root = table_slot(m, load, load.first) * 4 + 4; // its first content byte
+    uint32_t room = hle_r32(m, root - SEGMENT_HEADER) - SEGMENT_HEADER;
     if (room < OVERLAY_DATA_END) {
         amiga_fatal(m, "LoadSeg: hunk %u of %u bytes has no room for the overlay supervisor's data",
                     load.first, room);
@@ -415,7 +418,8 @@ void hle_hunk_unload(Machine& m, uint32_t seglist)
     uint32_t count = 0;
     for (uint32_t segment = seglist; segment; segment = hle_r32(m, segment * 4)) {
         if (++count > MAX_SEGMENTS) {
-            amiga_fatal(m, "UnLoadSeg: the segment list at 0x%06X does not end", seglist * 4 & 0xFFFFFF);
+            amiga_fatal(m, "UnLoadSeg: the segment list at 0x%06X does not end",
+                        seglist * 4 & 0xFFFFFF);
             return;
         }
     }

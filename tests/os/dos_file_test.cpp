@@ -207,7 +207,8 @@ TEST_F(Files, SeekTable)
     seek(fh, 4000, BEGINNING);
     EXPECT_EQ(read(fh, 1000), size - 4000); // reads go on from the new position
     std::vector<uint8_t> pattern = adf_pattern(size, 3);
-    EXPECT_EQ(ram(BUFFER, size - 4000), std::vector<uint8_t>(pattern.begin() + 4000, pattern.end()));
+    EXPECT_EQ(ram(BUFFER, size - 4000),
+              std::vector<uint8_t>(pattern.begin() + 4000, pattern.end()));
     EXPECT_EQ(fatal(), "");
 }
 
@@ -302,7 +303,8 @@ TEST_F(Files, HandlesThisRuntimeDidNotOpen)
         SCOPED_TRACE(std::to_string(c.vector) + " " + hex(c.fh));
         m->fatal = 0;
         call3(c.vector, c.fh, BUFFER, 4);
-        EXPECT_EQ(fatal(), "dos: " + hex(c.fh * 4 & 0xFFFFFF) + " is not a FileHandle this runtime opened");
+        EXPECT_EQ(fatal(), "dos: " + hex(c.fh * 4 & 0xFFFFFF) +
+                               " is not a FileHandle this runtime opened");
     }
     for (uint32_t vector : {READ, WRITE, SEEK}) {
         m->fatal = 0;

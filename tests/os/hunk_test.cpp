@@ -40,7 +40,8 @@ struct Hunks : ::testing::Test {
     // Process as the current task.
     void boot(const std::vector<std::pair<std::string, Bytes>>& files)
     {
-        AdfBuilder b = adf_create(AdfFs::ofs, {"Programs", {7000, 0, 0}, {7000, 0, 0}, {7000, 0, 0}});
+        AdfDate date{7000, 0, 0};
+        AdfBuilder b = adf_create(AdfFs::ofs, {"Programs", date, date, date});
         adf_add_dir(b, ADF_ROOT, "dir");
         for (const auto& [name, bytes] : files)
             adf_add_file(b, ADF_ROOT, name, bytes);
@@ -264,7 +265,8 @@ TEST_F(Hunks, BrokenFilesTable)
     };
     add("resident names", raw({HUNK_HEADER_TYPE, 1}),
         "LoadSeg: resident library names in HUNK_HEADER are not implemented");
-    add("header cut short", raw({HUNK_HEADER_TYPE, 0, 2, 0}), "LoadSeg: the file ends inside a hunk");
+    add("header cut short", raw({HUNK_HEADER_TYPE, 0, 2, 0}),
+        "LoadSeg: the file ends inside a hunk");
     add("sizes cut short", raw({HUNK_HEADER_TYPE, 0, 2, 0, 1, 4}),
         "LoadSeg: the file ends inside a hunk");
     add("last before first", raw({HUNK_HEADER_TYPE, 0, 2, 1, 0}),
@@ -392,7 +394,8 @@ TEST_F(Hunks, BrokenFilesTable)
         hunk_bss(w, 8);
         hunk_end(w);
         hunk_break(w);
-        add("break in a plain program", std::move(w), "LoadSeg: HUNK_BREAK outside an overlay node");
+        add("break in a plain program", std::move(w),
+            "LoadSeg: HUNK_BREAK outside an overlay node");
     }
     {
         HunkWriter w = header({8});
@@ -591,7 +594,8 @@ TEST_F(Overlays, NodeFormNeedsTheProgramsFileAndTable)
     ASSERT_NE(root, 0u) << fatal();
     uint32_t fh = m->hle.overlays[0].fh;
     call(LOADSEG, 0, table() / 4 + 2, fh);
-    EXPECT_EQ(fatal(), "LoadSeg: 0x" + hex(table() + 8) + " is not the hunk table of an overlaid program");
+    EXPECT_EQ(fatal(),
+              "LoadSeg: 0x" + hex(table() + 8) + " is not the hunk table of an overlaid program");
     boot_one(w.bytes);
     loadseg();
     call(LOADSEG, 0, table() / 4, 0x1234);

@@ -57,7 +57,8 @@ TEST(LoadSegRun, BootblockLoadsRunsAndUnloadsAProgram)
                          " bytes\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\ndos: console: Hello from a hunk \\x1b[7m\\xff\\x0a\n"), std::string::npos)
+    EXPECT_NE(r.out.find("\ndos: console: Hello from a hunk \\x1b[7m\\xff\\x0a\n"),
+              std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 
