@@ -176,50 +176,6 @@ TEST_F(Hunks, LenientFormsLoad)
     EXPECT_EQ(fatal(), "");
 }
 
-// Files that are not executables, and sizes that no memory holds: LoadSeg
-// fails with IoErr and gives back everything it took.
-TEST_F(Hunks, RefusedFilesFreeWhatTheyTook)
-{
-    HunkWriter huge_hunk, huge_table, wrapping_table, second_too_big, huge_overlay;
-    hunk_header(huge_hunk, {0x3FFFFFFF}); // 4 GB, not 4 bytes
-    hunk_code(huge_hunk, longs({1}));
-    hunk_long(huge_table, HUNK_HEADER_TYPE);
-    for (uint32_t value : {0u, 0xFFFFFFFFu, 0u, 0u, 1u})
-        hunk_long(huge_table, value);
-    hunk_long(wrapping_table, HUNK_HEADER_TYPE);
-    for (uint32_t value : {0u, 0x40000000u, 0u, 0u, 1u}) // 4 x 2^30 is 0 in 32 bits
-        hunk_long(wrapping_table, value);
-    hunk_header(second_too_big, {2, 0x100000}); // the second hunk needs 4 MB
-    hunk_header(huge_overlay, {8});
-    hunk_code(huge_overlay, {});
-    hunk_end(huge_overlay);
-    hunk_long(huge_overlay, HUNK_OVERLAY_TYPE);
-    hunk_long(huge_overlay, 0xFFFFFFFF);
-    struct Case {
-        const char* what;
-        Bytes file;
-        uint32_t error;
-    } cases[] = {
-        {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, 212},
-        {"empty", Bytes{}, 212},
-        {"three bytes", Bytes{0, 0, 3}, 212},
-        {"huge hunk", huge_hunk.bytes, 103},
-        {"huge table", huge_table.bytes, 103},
-        {"wrapping table", wrapping_table.bytes, 103},
-        {"second hunk too big", second_too_big.bytes, 103},
-        {"huge overlay table", huge_overlay.bytes, 103},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        boot_one(c.file);
-        EXPECT_EQ(loadseg(), 0u);
-        EXPECT_EQ(ioerr(), c.error);
-        EXPECT_EQ(fatal(), "");
-        EXPECT_EQ(open_handles(), 0);
-        EXPECT_EQ(hle_avail(*m, 0), baseline);
-    }
-}
-
 TEST_F(Hunks, NamesThatAreNoProgram)
 {
     boot_one(Bytes{});
@@ -240,8 +196,10 @@ TEST_F(Hunks, NamesThatAreNoProgram)
     EXPECT_EQ(fatal(), "");
 }
 
-// Every break of the format ends the run with a message that names it.
-TEST_F(Hunks, BrokenFilesTable)
+// Files that are not executables and sizes that no memory holds make
+// LoadSeg fail with IoErr; every break of the format ends the run with a
+// message that names it. Either way LoadSeg gives back all it took.
+TEST_F(Hunks, RefusedFilesTable)
 {
     auto header = [](std::vector<uint32_t> sizes) {
         HunkWriter w;
@@ -257,12 +215,36 @@ TEST_F(Hunks, BrokenFilesTable)
     struct Case {
         std::string what;
         HunkWriter file;
-        std::string message;
+        std::string message; // the fatal message, or none
+        uint32_t error;      // IoErr: the loader's error code, none once the run has ended
     };
     std::vector<Case> cases;
-    auto add = [&](std::string what, HunkWriter w, std::string message) {
-        cases.push_back({std::move(what), std::move(w), std::move(message)});
+    auto add = [&](std::string what, HunkWriter w, std::string message, uint32_t error = 0) {
+        cases.push_back({std::move(what), std::move(w), std::move(message), error});
     };
+    add("text", raw({0x68656C6C, 0x6F0A0000}), "", 212);
+    add("empty", HunkWriter{}, "", 212);
+    {
+        HunkWriter w = raw({HUNK_HEADER_TYPE});
+        hunk_truncate(w, 3);
+        add("three bytes", std::move(w), "", 212);
+    }
+    {
+        HunkWriter w = header({0x3FFFFFFF}); // 4 GB, not 4 bytes
+        hunk_code(w, longs({1}));
+        add("huge hunk", std::move(w), "", 103);
+    }
+    add("huge table", raw({HUNK_HEADER_TYPE, 0, 0xFFFFFFFF, 0, 0, 1}), "", 103);
+    add("wrapping table", raw({HUNK_HEADER_TYPE, 0, 0x40000000, 0, 0, 1}), "", 103); // 0 in 32 bits
+    add("second hunk too big", header({2, 0x100000}), "", 103); // it needs 4 MB
+    {
+        HunkWriter w = header({8});
+        hunk_code(w, {});
+        hunk_end(w);
+        hunk_long(w, HUNK_OVERLAY_TYPE);
+        hunk_long(w, 0xFFFFFFFF);
+        add("huge overlay table", std::move(w), "", 103);
+    }
     add("resident names", raw({HUNK_HEADER_TYPE, 1}),
         "LoadSeg: resident library names in HUNK_HEADER are not implemented");
     add("header cut short", raw({HUNK_HEADER_TYPE, 0, 2, 0}),
@@ -426,8 +408,9 @@ TEST_F(Hunks, BrokenFilesTable)
         boot_one(c.file.bytes);
         EXPECT_EQ(loadseg(), 0u);
         EXPECT_EQ(fatal(), c.message);
+        EXPECT_EQ(ioerr(), c.error);
         EXPECT_EQ(open_handles(), 0);
-        EXPECT_EQ(hle_avail(*m, 0), baseline); // given back before the run ends
+        EXPECT_EQ(hle_avail(*m, 0), baseline);
     }
 }
 
