@@ -33,6 +33,12 @@ int dos_call(Machine& m, uint32_t offset)
     case 174: // DeviceProc
         dos_vec_device_proc(m);
         return 0;
+    case 798: // ReadArgs: a running command's own argument text
+        hle_dos_readargs(m, m.hle.cli_seglist ? m.hle.cli_args : 0);
+        return 0;
+    case 858: // FreeArgs
+        hle_dos_freeargs(m);
+        return 0;
     default:
         return -1;
     }
