@@ -289,6 +289,16 @@ void hle_reply_msg(Machine& m, uint32_t message);
 int32_t hle_exec_alloc_signal(Machine& m, int32_t number);
 void hle_exec_free_signal(Machine& m, uint32_t number);
 
+// exec's library vectors (FindResident, OldOpenLibrary, CloseLibrary,
+// SetFunction, OpenLibrary); -1 for any other offset.
+int hle_exec_lib_call(Machine& m, uint32_t offset);
+// exec RawDoFmt: calls the program's putChProc through continuations.
+int hle_exec_raw_do_fmt(Machine& m);
+// Formats the text of a RawDoFmt format and data stream into a new block
+// (MEMF_PUBLIC) of count bytes, the NUL included: its address, or 0 after a
+// fatal error. data_end is where the data stream ends.
+uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, uint32_t& data_end);
+
 // Device entry points that exec's I/O reaches besides trackdisk's. An input
 // request is always finished in the call; an audio request is finished (1)
 // or kept by the device (0).
