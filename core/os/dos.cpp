@@ -14,7 +14,33 @@ constexpr uint16_t DOS_NEGSIZE = 858; // 143 slots, down to FreeArgs
 // Vectors by their offset; every other offset is not provided.
 int dos_call(Machine& m, uint32_t offset)
 {
+    // Only the DOS boot starts keeping the volumes current; a call made
+    // before it (a bootblock that reaches dos.library at its fixed base)
+    // finds the drives as they are now.
+    if (!m.hle.dos_up)
+        hle_dos_mount(m);
     switch (offset) {
+    case 30: // Open
+        dos_vec_open(m);
+        return 0;
+    case 36: // Close
+        dos_vec_close(m);
+        return 0;
+    case 42: // Read
+        dos_vec_read(m);
+        return 0;
+    case 48: // Write
+        dos_vec_write(m);
+        return 0;
+    case 54: // Input
+        dos_vec_input(m);
+        return 0;
+    case 60: // Output
+        dos_vec_output(m);
+        return 0;
+    case 66: // Seek
+        dos_vec_seek(m);
+        return 0;
     case 84: // Lock
         dos_vec_lock(m);
         return 0;
@@ -30,8 +56,25 @@ int dos_call(Machine& m, uint32_t offset)
     case 126: // CurrentDir
         dos_vec_current_dir(m);
         return 0;
+    case 132: // IoErr
+        dos_vec_ioerr(m);
+        return 0;
+    case 150: // LoadSeg
+        dos_vec_loadseg(m);
+        return 0;
+    case 156: // UnLoadSeg
+        dos_vec_unloadseg(m);
+        return 0;
     case 174: // DeviceProc
         dos_vec_device_proc(m);
+        return 0;
+    case 192: // DateStamp
+        dos_vec_date_stamp(m);
+        return 0;
+    case 198: // Delay
+        return dos_vec_delay(m);
+    case 216: // IsInteractive
+        dos_vec_is_interactive(m);
         return 0;
     case 798: // ReadArgs: a running command's own argument text
         hle_dos_readargs(m, m.hle.cli_seglist ? m.hle.cli_args : 0);
