@@ -1,12 +1,19 @@
 // exec's library vectors: the fixed bases, libraries on LibList opened
-// through their Open vector, stub libraries, CloseLibrary, SetFunction and
+// through their Open vector, libraries loaded from LIBS: with their ROMTag,
+// init and Open routines, stub libraries, CloseLibrary, SetFunction and
 // FindResident.
+#include <algorithm>
 #include <string>
 
+#include "asm/exec_libs_open.h"
 #include "asm/exec_openlib.h"
 #include "asm/exec_setfunction.h"
+#include "asm/lib_loadable.h"
 #include "core/machine/interp.h"
+#include "core/os/dos.h"
 #include "tests/os/exec_fixture.h"
+#include "tests/support/adf_builder.h"
+#include "tests/support/hunk_writer.h"
 #include "tests/support/log_recorder.h"
 
 namespace {
@@ -198,5 +205,162 @@ TEST_F(Library, ALibListThatLoopsEndsTheRun)
     EXPECT_EQ(open("nowhere.library", 0), 0u);
     EXPECT_EQ(fatal(), "exec list at 0xC003F0 does not end");
 }
+
+// A disk in DF0 whose libs directory holds loadable.library, mounted, with
+// the LIBS assign and a Process, as the DOS boot leaves them.
+struct LibsLibrary : Library {
+    std::vector<uint8_t> code{asm_lib_loadable, asm_lib_loadable + asm_lib_loadable_size};
+    std::vector<uint8_t> disk;
+
+    uint32_t code32(uint32_t offset) const
+    {
+        return (uint32_t)code[offset] << 24 | code[offset + 1] << 16 | code[offset + 2] << 8 | code[offset + 3];
+    }
+    // An entry of the fixture's directory of offsets.
+    uint32_t place(uint32_t entry) const { return code32(entry); }
+    void patch32(uint32_t offset, uint32_t value)
+    {
+        for (int i = 0; i < 4; i++)
+            code[offset + (uint32_t)i] = (uint8_t)(value >> (24 - 8 * i));
+    }
+    // The library as a one-hunk executable, relocated against itself.
+    std::vector<uint8_t> library_file() const
+    {
+        HunkRelocs relocs{0, {}};
+        for (uint32_t at = place(4); code32(at); at += 4)
+            relocs.offsets.push_back(code32(at));
+        HunkWriter w;
+        hunk_header(w, {hunk_longs(code.size())});
+        hunk_code(w, code);
+        hunk_reloc32(w, {relocs});
+        hunk_end(w);
+        return w.bytes;
+    }
+    void boot()
+    {
+        AdfBuilder b = adf_create(AdfFs::ofs, {"Libs", {7000, 0, 0}, {7000, 0, 0}, {7000, 0, 0}});
+        uint32_t libs = adf_add_dir(b, ADF_ROOT, "libs");
+        adf_add_file(b, libs, "loadable.library", library_file());
+        adf_finish(b);
+        disk = b.image;
+        amiga_attach(m, 0, disk.data(), 0);
+        ASSERT_EQ(amiga_insert(m, 0, 0), 0);
+        uint32_t process = hle_alloc(m, DOS_PROCESS_SIZE, DOS_MEMF, 0);
+        poke8(process + 8, 13); // NT_PROCESS
+        poke32(m, EXEC_THIS_TASK, process);
+        hle_dos_mount(m);
+        m.hle.dos_up = 1;
+        DosAssignSlot& assign = m.hle.assigns[m.hle.assign_count++];
+        std::strcpy(assign.name, "LIBS");
+        assign.drive = 0;
+        assign.block = libs;
+        ASSERT_EQ(fatal(), "");
+    }
+    // Runs the program that opens the library until it is done or the run ends.
+    void run_opener()
+    {
+        interp_init(m);
+        poke_bytes(m, PROGRAM, asm_exec_libs_open, asm_exec_libs_open_size);
+        m.cpu.pc = PROGRAM;
+        m.cpu.a[7] = 0xC014B2;
+        for (int frames = 0; frames < 5 && !m.fatal && peek32(m, RESULTS) != 0x600D; frames++)
+            amiga_run_frame(m);
+    }
+    std::string text_at(uint32_t address) const
+    {
+        std::string s;
+        for (; peek8(address) && s.size() < 64; address++)
+            s += (char)peek8(address);
+        return s;
+    }
+};
+
+TEST_F(LibsLibrary, IsLoadedOnceAndOpenedThroughInitAndOpen)
+{
+    boot();
+    run_opener();
+    ASSERT_EQ(result(0), 0x600Du) << fatal();
+    uint32_t base = result(4);
+    ASSERT_NE(base, 0u);
+    EXPECT_EQ(result(8), HLE_EXEC_BASE) << "the caller's A6 comes back";
+    EXPECT_EQ(result(12), base) << "found on LibList the second time";
+    EXPECT_EQ(result(16), 42u) << "its function at -30";
+    EXPECT_EQ(result(20), 0u) << "version 8 of a version 7";
+    EXPECT_EQ(m.cpu.a[7], 0xC014B2u);
+    EXPECT_EQ(m.hle.frame_depth, 0);
+
+    // The Library as the ROMTag, InitStruct and the routines made it.
+    uint32_t seglist = peek32(m, base + 48);
+    uint32_t vectors = seglist * 4 + 4 + place(16);
+    for (uint32_t n = 0; n < 5; n++) {
+        EXPECT_EQ(peek16(m, base - 6 * (n + 1)), 0x4EF9) << n;
+        EXPECT_EQ(peek32(m, base - 6 * (n + 1) + 2), vectors + peek16(m, vectors + 2 + 2 * n)) << n;
+    }
+    EXPECT_EQ(peek16(m, base + 16), 30);          // lib_NegSize: five vectors
+    EXPECT_EQ(peek16(m, base + 18), 56);          // lib_PosSize
+    EXPECT_EQ(peek8(base + 8), 9);                // NT_LIBRARY
+    EXPECT_EQ(text_at(peek32(m, base + 10)), "loadable.library");
+    EXPECT_EQ(peek16(m, base + 20), 7);           // lib_Version from the ROMTag
+    EXPECT_EQ(peek16(m, base + 22), 3);           // lib_Revision from InitStruct
+    EXPECT_EQ(text_at(peek32(m, base + 24)), "loadable 7.3");
+    EXPECT_EQ(peek16(m, base + 32), 2);           // Open ran twice
+    EXPECT_EQ(peek32(m, base + 36), 0x11111111u);
+    EXPECT_EQ(peek32(m, base + 40), 0x22222222u);
+    EXPECT_EQ(peek16(m, base + 44), 0x7788);
+    EXPECT_EQ(peek16(m, base + 46), 0x5A5A);
+    EXPECT_EQ(peek32(m, base + 52), HLE_EXEC_BASE) << "init ran with A6 = ExecBase";
+
+    std::vector<std::string> names = lib_names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "loadable.library"), 1);
+    const std::vector<std::string>& log = log_recorder_lines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "OpenLibrary(\"loadable.library\"): loaded from LIBS:, version 7"), 1);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.rfind("dos: LoadSeg(\"LIBS:loadable.library\") DF0 ", 0) == 0; }),
+              1);
+    EXPECT_EQ(m.hle.stub_count, 1);
+}
+
+TEST_F(LibsLibrary, ALibraryThatIsNotThereGetsAStub)
+{
+    boot();
+    uint32_t stub = open("missing.library", 0);
+    EXPECT_EQ(fatal(), "");
+    EXPECT_EQ(m.hle.stub_count, 2);
+    EXPECT_EQ(m.hle.stub_bases[1], stub);
+    EXPECT_EQ(peek32(m, peek32(m, EXEC_THIS_TASK) + PR_RESULT2), 205u) << "IoErr of the LoadSeg";
+}
+
+struct BrokenLibrary {
+    const char* what;
+    void (*patch)(LibsLibrary& t);
+    const char* message; // its start
+};
+
+const BrokenLibrary broken_libraries[] = {
+    {"no ROMTag", [](LibsLibrary& t) { t.code[t.place(8)] = 0; },
+     "OpenLibrary(\"loadable.library\"): LIBS:loadable.library has no ROMTag in its first hunk"},
+    {"no RTF_AUTOINIT", [](LibsLibrary& t) { t.code[t.place(8) + 10] = 0; },
+     "OpenLibrary(\"loadable.library\"): a ROMTag without RTF_AUTOINIT is not implemented"},
+    {"vectors without an end", [](LibsLibrary& t) { t.code[t.place(16) + 13] = 2; },
+     "OpenLibrary(\"loadable.library\"): the vector table at 0x"},
+    {"InitStruct size 3", [](LibsLibrary& t) { t.code[t.place(20)] = 0x30; },
+     "InitStruct: source size 3 (exec would Alert)"},
+    {"init fails", [](LibsLibrary& t) { t.patch32(t.place(12) + 12, t.place(24)); },
+     "OpenLibrary: the init routine of the library at 0x"},
+};
+
+struct BrokenLibraries : LibsLibrary, ::testing::WithParamInterface<size_t> {};
+
+TEST_P(BrokenLibraries, EndTheRun)
+{
+    const BrokenLibrary& r = broken_libraries[GetParam()];
+    r.patch(*this);
+    boot();
+    run_opener();
+    EXPECT_EQ(fatal().substr(0, std::string(r.message).size()), r.message) << r.what;
+    EXPECT_NE(result(0), 0x600Du);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BrokenLibraries, ::testing::Range<size_t>(0, std::size(broken_libraries)));
 
 } // namespace
