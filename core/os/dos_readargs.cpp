@@ -20,7 +20,7 @@ constexpr int32_t ERROR_LINE_TOO_LONG = 120;
 constexpr int MAX_ITEMS = 32;
 constexpr int MAX_WORDS = 64;
 constexpr uint32_t TEMPLATE_LIMIT = 255; // characters of a template read
-constexpr int LINE_LIMIT = 510;          // characters of an argument line
+constexpr uint32_t LINE_LIMIT = 510;     // characters of an argument line
 constexpr int OWNER_NONE = -1;           // word_owner: no item yet
 constexpr int OWNER_KEYWORD = -2;        // word_owner: the word named an item
 
@@ -139,7 +139,7 @@ static int32_t read_line(Machine& m, uint32_t address, uint32_t limit)
 
 // Splits the line into words; 0 or an error code. Every word takes at least
 // one character of the line besides its NUL's place, so the texts fit.
-static int32_t split_words(void)
+static int32_t split_words()
 {
     const char* t = line.text;
     int p = 0;

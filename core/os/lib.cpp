@@ -228,7 +228,8 @@ static void init_struct(Machine& m, uint32_t table, uint32_t base)
         if (kind == 2) {
             dest = base + hle_r8(m, src++);
         } else if (kind == 3) {
-            dest = base + ((uint32_t)hle_r8(m, src) << 16 | (uint32_t)hle_r8(m, src + 1) << 8 | hle_r8(m, src + 2));
+            dest = base + ((uint32_t)hle_r8(m, src) << 16 | (uint32_t)hle_r8(m, src + 1) << 8 |
+                           hle_r8(m, src + 2));
             src += 3;
         }
         auto item = [&]() {
@@ -277,7 +278,8 @@ static int make_library(Machine& m, const char* name, uint32_t seglist, uint32_t
     uint32_t init_routine = hle_r32(m, init + 12);
     int count = count_vectors(m, vectors);
     if (count < 0) {
-        amiga_fatal(m, "OpenLibrary(\"%s\"): the vector table at 0x%06X does not end", name, vectors & 0xFFFFFF);
+        amiga_fatal(m, "OpenLibrary(\"%s\"): the vector table at 0x%06X does not end", name,
+                    vectors & 0xFFFFFF);
         return 0;
     }
     uint32_t negsize = 6 * (uint32_t)count;

@@ -69,7 +69,10 @@ struct Fmt : ::testing::Test {
     {
         poke_bytes(m, address, reinterpret_cast<const unsigned char*>(text.c_str()), text.size() + 1);
     }
-    uint8_t peek8(uint32_t address) const { return (uint8_t)(peek16(m, address & ~1u) >> (address & 1 ? 0 : 8)); }
+    uint8_t peek8(uint32_t address) const
+    {
+        return (uint8_t)(peek16(m, address & ~1u) >> (address & 1 ? 0 : 8));
+    }
     std::string text_at(uint32_t address, uint32_t length) const
     {
         std::string s;

@@ -68,10 +68,14 @@ TEST_F(Library, FixedBasesOpenWhenTheirVersionIsHighEnough)
         uint32_t base;
         bool opened;
     } rows[] = {
-        {"exec.library", 34, HLE_EXEC_BASE, true},          {"exec.library", 35, HLE_EXEC_BASE, false},
-        {"graphics.library", 34, HLE_GFX_BASE, true},       {"graphics.library", 35, HLE_GFX_BASE, false},
-        {"graphics.library", -1, HLE_GFX_BASE, true},       {"intuition.library", 0, HLE_INTUITION_BASE, true},
-        {"layers.library", 34, HLE_LAYERS_BASE, true},      {"layers.library", 35, HLE_LAYERS_BASE, false},
+        {"exec.library", 34, HLE_EXEC_BASE, true},
+        {"exec.library", 35, HLE_EXEC_BASE, false},
+        {"graphics.library", 34, HLE_GFX_BASE, true},
+        {"graphics.library", 35, HLE_GFX_BASE, false},
+        {"graphics.library", -1, HLE_GFX_BASE, true},
+        {"intuition.library", 0, HLE_INTUITION_BASE, true},
+        {"layers.library", 34, HLE_LAYERS_BASE, true},
+        {"layers.library", 35, HLE_LAYERS_BASE, false},
         {"expansion.library", 0, HLE_EXPANSION_BASE, true},
     };
     for (const Row& r : rows) {
@@ -101,7 +105,8 @@ TEST_F(Library, DosLibraryIsAStubUntilDosHasBooted)
     EXPECT_EQ(peek16(m, stub + 20), 0);
     EXPECT_EQ(open_count(stub), 1);
     EXPECT_EQ(lib_names().back(), "dos.library");
-    EXPECT_EQ(log_recorder_lines().back(), "OpenLibrary(\"dos.library\"): not emulated; stub library 9, every call is fatal");
+    EXPECT_EQ(log_recorder_lines().back(),
+              "OpenLibrary(\"dos.library\"): not emulated; stub library 9, every call is fatal");
 
     // Any call into it ends the run naming it.
     m.cpu.pc = peek32(m, stub - 30 + 2);
@@ -214,7 +219,8 @@ struct LibsLibrary : Library {
 
     uint32_t code32(uint32_t offset) const
     {
-        return (uint32_t)code[offset] << 24 | code[offset + 1] << 16 | code[offset + 2] << 8 | code[offset + 3];
+        return (uint32_t)code[offset] << 24 | code[offset + 1] << 16 | code[offset + 2] << 8 |
+               code[offset + 3];
     }
     // An entry of the fixture's directory of offsets.
     uint32_t place(uint32_t entry) const { return code32(entry); }
@@ -313,10 +319,13 @@ TEST_F(LibsLibrary, IsLoadedOnceAndOpenedThroughInitAndOpen)
     std::vector<std::string> names = lib_names();
     EXPECT_EQ(std::count(names.begin(), names.end(), "loadable.library"), 1);
     const std::vector<std::string>& log = log_recorder_lines();
-    EXPECT_EQ(std::count(log.begin(), log.end(), "OpenLibrary(\"loadable.library\"): loaded from LIBS:, version 7"), 1);
-    EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const std::string& l) { return l.rfind("dos: LoadSeg(\"LIBS:loadable.library\") DF0 ", 0) == 0; }),
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "OpenLibrary(\"loadable.library\"): loaded from LIBS:, version 7"),
               1);
+    auto loadseg = [](const std::string& l) {
+        return l.rfind("dos: LoadSeg(\"LIBS:loadable.library\") DF0 ", 0) == 0;
+    };
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), loadseg), 1) << "loaded once";
     EXPECT_EQ(m.hle.stub_count, 1);
 }
 

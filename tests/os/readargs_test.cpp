@@ -189,7 +189,10 @@ struct ReadArgs : ::testing::Test {
             s += (char)c;
         return s;
     }
-    uint8_t peek8(uint32_t address) const { return (uint8_t)(peek16(m, address & ~1u) >> (address & 1 ? 0 : 8)); }
+    uint8_t peek8(uint32_t address) const
+    {
+        return (uint8_t)(peek16(m, address & ~1u) >> (address & 1 ? 0 : 8));
+    }
 
     // A result longword rendered in the shape that the expectation has.
     std::string render(uint32_t value, const std::string& shape) const
@@ -271,13 +274,15 @@ TEST_P(ReadArgsTable, GivesTheValuesOrTheErrorCode)
     auto allowed = [&](uint32_t a) {
         return (a >= block && a < block + size) || (a >= ARRAY && a < ARRAY + 4 * c.expect.size()) ||
                (a >= RDARGS + 12 && a < RDARGS + 16) || (a >= PARAMS && a < PARAMS + 0x100) ||
-               (a >= USER_STACK - 16 && a < USER_STACK) || (a >= PROCESS + PR_RESULT2 && a < PROCESS + PR_RESULT2 + 4) ||
+               (a >= USER_STACK - 16 && a < USER_STACK) ||
+               (a >= PROCESS + PR_RESULT2 && a < PROCESS + PR_RESULT2 + 4) ||
                a >= SUPER_STACK; // the vertical-blank interrupts of the frames run
     };
     for (uint32_t a = 0; a < sizeof m.chip; a++)
         ASSERT_TRUE(m.chip[a] == before->chip[a] || allowed(a)) << "chip 0x" << std::hex << a;
     for (uint32_t a = 0; a < sizeof m.slow; a++)
-        ASSERT_TRUE(m.slow[a] == before->slow[a] || allowed(0xC00000 + a)) << "slow 0x" << std::hex << 0xC00000 + a;
+        ASSERT_TRUE(m.slow[a] == before->slow[a] || allowed(0xC00000 + a))
+            << "slow 0x" << std::hex << 0xC00000 + a;
 
     // FreeArgs gives it all back; the second finds nothing to free.
     poke32(m, GO, 1);
@@ -318,7 +323,8 @@ TEST_F(ReadArgs, TheSlotsBesideThemAreNotProvided)
         EXPECT_EQ(hle_dispatch(*fresh), 0);
         char expected[128];
         std::snprintf(expected, sizeof expected,
-                      "dos.library LVO -%u (0x%03X) is not implemented, called from 0x012344", offset, offset);
+                      "dos.library LVO -%u (0x%03X) is not implemented, called from 0x012344", offset,
+                      offset);
         EXPECT_STREQ(fresh->fatal_message, expected);
     }
 }
