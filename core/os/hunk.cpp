@@ -8,7 +8,6 @@
 // hunk of 4 GB, which no allocation can hold, not one of a few bytes.
 #include "core/os/hunk.h"
 
-#include <cstring>
 
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
@@ -357,7 +356,8 @@ uint32_t hle_hunk_load(Machine& m, const HunkReader& reader, uint32_t fh, int32_
 {
     error = 0;
     overlay = OverlayRecord{};
-    HunkLoad load{&reader, 0, 0, 0, 0, false, 0, 0};
+    HunkLoad load{};
+    load.reader = &reader;
     uint32_t word;
     if (!read_long(m, load, word) || (word & HUNK_TYPE_MASK) != HUNK_HEADER) {
         error = ERROR_OBJECT_WRONG_TYPE; // simply not an executable
@@ -382,18 +382,21 @@ uint32_t hle_hunk_load(Machine& m, const HunkReader& reader, uint32_t fh, int32_
 uint32_t hle_hunk_node(Machine& m, const HunkReader& reader, uint32_t table, uint32_t table_slots,
                        int32_t& error)
 {
-    error = 0;
-    HunkLoad load{&reader, table, table_slots, 0, 0, false, 0, 0};
-    uint32_t word;
-    if (!need_long(m, load, word))
-        return 0;
-    if ((word & HUNK_TYPE_MASK) != HUNK_HEADER) {
+    HunkLoad load{};
+    load.reader = &reader;
+    load.table = table;
+    load.slots = table_slots;
+    uint32_t word = 0;
+    bool header = need_long(m, load, word);
+    if (header && (word & HUNK_TYPE_MASK) != HUNK_HEADER) {
         amiga_fatal(m, "LoadSeg: an overlay node starts with 0x%X, not HUNK_HEADER", word);
-        return 0;
+        header = false;
     }
-    HunkEnd end = hunk_header(m, load) ? hunk_bodies(m, load) : HunkEnd::failed;
-    if (end == HunkEnd::hunk_break)
+    HunkEnd end = header && hunk_header(m, load) ? hunk_bodies(m, load) : HunkEnd::failed;
+    if (end == HunkEnd::hunk_break) {
+        error = 0;
         return load.head;
+    }
     if (end != HunkEnd::failed)
         amiga_fatal(m, "LoadSeg: an overlay node ends without HUNK_BREAK");
     hle_hunk_unload(m, load.head);

@@ -77,6 +77,12 @@ struct Hunks : ::testing::Test {
     uint32_t loadseg(const std::string& path = "prog") { return call(LOADSEG, name(path)); }
     uint32_t ioerr() { return call(IOERR, 0); }
     std::string fatal() { return m->fatal ? m->fatal_message : ""; }
+    static std::string hex(uint32_t address)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%06X", address);
+        return text;
+    }
     int open_handles()
     {
         int count = 0;
@@ -417,7 +423,195 @@ TEST_F(Hunks, BrokenFilesTable)
         boot_one(c.file.bytes);
         EXPECT_EQ(loadseg(), 0u);
         EXPECT_EQ(fatal(), c.message);
+        EXPECT_EQ(open_handles(), 0);
+        EXPECT_EQ(hle_avail(*m, 0), baseline); // given back before the run ends
     }
+}
+
+// An overlaid program: a root of one hunk, the overlay table, then one
+// node of two hunks for slots 1 and 2 that relocates against the root and
+// against itself.
+struct Overlays : Hunks {
+    HunkWriter w;
+    uint32_t node_at = 0; // byte offset of the node in the file
+
+    void SetUp() override
+    {
+        hunk_header(w, {8}, 0, 3);
+        hunk_code(w, longs({0x11111111, 0x22222222, 0, 0, 0, 0, 0, 0x88888888}));
+        hunk_end(w);
+        hunk_overlay(w, {0xAAAA0001, 0xAAAA0002, 0xAAAA0003});
+        node_at = (uint32_t)w.bytes.size();
+        node(w);
+    }
+    static void node(HunkWriter& w)
+    {
+        hunk_header(w, {2, 1}, 1, 3);
+        hunk_code(w, longs({0x100, 0}));
+        hunk_reloc32(w, {{0, {0}}, {2, {4}}});
+        hunk_end(w);
+        hunk_data(w, longs({7}));
+        hunk_end(w);
+        hunk_break(w);
+    }
+    uint32_t table() { return m->hle.overlays[0].hunk_table; }
+    uint32_t load_node(uint32_t fh, uint32_t at)
+    {
+        EXPECT_NE(call(SEEK, fh, at, (uint32_t)OFFSET_BEGINNING), 0xFFFFFFFFu);
+        return call(LOADSEG, 0, table() / 4, fh);
+    }
+};
+
+TEST_F(Overlays, RootKeepsItsFileAndTablesAndLoadsItsNode)
+{
+    boot_one(w.bytes);
+    uint32_t root = loadseg();
+    ASSERT_NE(root, 0u) << fatal();
+    const OverlayRecord& record = m->hle.overlays[0];
+    EXPECT_EQ(record.seglist, root);
+    EXPECT_EQ(record.overlay_size, 12u);
+    EXPECT_EQ(record.hunk_table_size, 12u);
+    EXPECT_EQ(open_handles(), 1);
+    uint32_t fh = record.fh;
+    EXPECT_EQ(m->hle.handles[1].fh, fh);
+    for (uint32_t i = 0; i < 3; i++)
+        EXPECT_EQ(peek32(*m, record.overlay_table + 4 * i), 0xAAAA0001 + i);
+    EXPECT_EQ(peek32(*m, record.hunk_table), root);
+    EXPECT_EQ(peek32(*m, record.hunk_table + 4), 0u);
+    // The supervisor's data words, from byte 8 of the root's contents.
+    uint32_t code = contents(root);
+    EXPECT_EQ(peek32(*m, code), 0x11111111u);
+    EXPECT_EQ(peek32(*m, code + 8), fh);
+    EXPECT_EQ(peek32(*m, code + 12), record.overlay_table);
+    EXPECT_EQ(peek32(*m, code + 16), record.hunk_table / 4);
+    EXPECT_EQ(peek32(*m, code + 20), 0u);
+    EXPECT_EQ(peek32(*m, code + 28), 0x88888888u);
+
+    m->cpu.d[0] = 0xDEADBEEF;
+    EXPECT_EQ(call(LOADSEG, 0, table() / 4, 0), 0xDEADBEEFu); // no file: nothing happens
+    EXPECT_EQ(m->hle.handles[1].pos, node_at); // the root's load stops at the node
+    call(SEEK, fh, 0, (uint32_t)OFFSET_BEGINNING);
+    uint32_t node = load_node(fh, node_at);
+    ASSERT_NE(node, 0u) << fatal();
+    EXPECT_EQ(peek32(*m, table() + 4), node);
+    EXPECT_EQ(peek32(*m, table() + 8), next(node));
+    EXPECT_EQ(peek32(*m, contents(node)), 0x100 + code);
+    EXPECT_EQ(peek32(*m, contents(node) + 4), contents(next(node)));
+    EXPECT_EQ(peek32(*m, contents(next(node))), 7u);
+    EXPECT_EQ(open_handles(), 1);
+
+    call(UNLOADSEG, node); // the supervisor's business
+    EXPECT_EQ(call(UNLOADSEG, root), 0xFFFFFFFFu);
+    EXPECT_EQ(open_handles(), 0);
+    EXPECT_EQ(m->hle.overlays[0].seglist, 0u);
+    EXPECT_EQ(hle_avail(*m, 0), baseline);
+    EXPECT_EQ(fatal(), "");
+}
+
+TEST_F(Overlays, FourProgramsAtOnce)
+{
+    boot_one(w.bytes);
+    uint32_t roots[4];
+    for (uint32_t& root : roots)
+        ASSERT_NE(root = loadseg(), 0u) << fatal();
+    uint32_t taken = hle_avail(*m, 0);
+    call(UNLOADSEG, roots[1]);
+    EXPECT_EQ(m->hle.overlays[1].seglist, 0u);
+    roots[1] = loadseg(); // the record is taken again
+    EXPECT_EQ(m->hle.overlays[1].seglist, roots[1]);
+    EXPECT_EQ(hle_avail(*m, 0), taken);
+    EXPECT_EQ(open_handles(), 4);
+    EXPECT_EQ(loadseg(), 0u);
+    EXPECT_EQ(fatal(), "dos: more than 4 overlaid programs loaded");
+    EXPECT_EQ(open_handles(), 4);
+    EXPECT_EQ(hle_avail(*m, 0), taken);
+}
+
+// A node that breaks the rules gives back its segments and its slots.
+TEST_F(Overlays, BrokenNodesTable)
+{
+    auto node_with = [](std::vector<uint32_t> head) {
+        HunkWriter n;
+        for (uint32_t value : head)
+            hunk_long(n, value);
+        return n;
+    };
+    HunkWriter no_break, overlay_end, too_wide, not_header, cut;
+    hunk_header(no_break, {2, 1}, 1, 3);
+    hunk_bss(no_break, 2);
+    hunk_end(no_break);
+    hunk_bss(no_break, 1);
+    hunk_end(no_break);
+    overlay_end = no_break;
+    hunk_overlay(overlay_end, {0, 0});
+    // The node claims a table of 100 slots; the program's has 3.
+    too_wide = node_with({HUNK_HEADER_TYPE, 0, 100, 5, 5, 1});
+    not_header = node_with({HUNK_CODE_TYPE, 0});
+    hunk_header(cut, {2, 1}, 1, 3);
+    hunk_code(cut, longs({1, 2}));
+    hunk_truncate(cut, cut.bytes.size() - 3);
+    struct Case {
+        const char* what;
+        HunkWriter file;
+        const char* message;
+    } cases[] = {
+        {"ends at end of file", no_break, "LoadSeg: an overlay node ends without HUNK_BREAK"},
+        {"ends at HUNK_OVERLAY", overlay_end, "LoadSeg: an overlay node ends without HUNK_BREAK"},
+        {"slots beyond the table", too_wide, "LoadSeg: HUNK_HEADER slots 5-5 in a table of 3"},
+        {"no header", not_header, "LoadSeg: an overlay node starts with 0x3E9, not HUNK_HEADER"},
+        {"cut inside a hunk", cut, "LoadSeg: the file ends inside hunk 1"},
+        {"empty", HunkWriter{}, "LoadSeg: the file ends inside a hunk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HunkWriter file;
+        hunk_header(file, {8}, 0, 3);
+        hunk_bss(file, 8);
+        hunk_end(file);
+        hunk_overlay(file, {0, 0});
+        uint32_t at = (uint32_t)file.bytes.size();
+        file.bytes.insert(file.bytes.end(), c.file.bytes.begin(), c.file.bytes.end());
+        boot_one(file.bytes);
+        uint32_t root = loadseg();
+        ASSERT_NE(root, 0u) << fatal();
+        uint32_t loaded = hle_avail(*m, 0);
+        EXPECT_EQ(load_node(m->hle.overlays[0].fh, at), 0u);
+        EXPECT_EQ(fatal(), c.message);
+        EXPECT_EQ(peek32(*m, table()), root);
+        EXPECT_EQ(peek32(*m, table() + 4), 0u);
+        EXPECT_EQ(peek32(*m, table() + 8), 0u);
+        EXPECT_EQ(hle_avail(*m, 0), loaded);
+    }
+}
+
+TEST_F(Overlays, NodeFormNeedsTheProgramsFileAndTable)
+{
+    boot_one(w.bytes);
+    uint32_t root = loadseg();
+    ASSERT_NE(root, 0u) << fatal();
+    uint32_t fh = m->hle.overlays[0].fh;
+    call(LOADSEG, 0, table() / 4 + 2, fh);
+    EXPECT_EQ(fatal(), "LoadSeg: 0x" + hex(table() + 8) + " is not the hunk table of an overlaid program");
+    boot_one(w.bytes);
+    loadseg();
+    call(LOADSEG, 0, table() / 4, 0x1234);
+    EXPECT_EQ(fatal(), "dos: 0x0048D0 is not a FileHandle this runtime opened");
+}
+
+TEST_F(Hunks, UnLoadSegOfAListThatDoesNotEnd)
+{
+    boot_one(Bytes{});
+    uint32_t a = hle_alloc(*m, 16, DOS_MEMF, 0), b = hle_alloc(*m, 16, DOS_MEMF, 0);
+    poke32(*m, a, 16);
+    poke32(*m, a + 4, (b + 4) / 4);
+    poke32(*m, b, 16);
+    poke32(*m, b + 4, (a + 4) / 4); // back to the first
+    EXPECT_EQ(call(UNLOADSEG, (a + 4) / 4), 0xFFFFFFFFu);
+    EXPECT_EQ(fatal(), "UnLoadSeg: the segment list at 0x" + hex(a + 4) + " does not end");
+    EXPECT_EQ(hle_avail(*m, 0), baseline - 32); // nothing was freed twice
+    m->fatal = 0;
+    EXPECT_EQ(call(UNLOADSEG, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(fatal(), "");
 }
 
 } // namespace
