@@ -43,6 +43,11 @@ constexpr uint32_t DLT_VOLUME = 2;
 
 // The dos vector switch: 0 done, 1 the PC was moved, -1 not provided.
 int dos_call(Machine& m, uint32_t offset);
+// ReadArgs with D1-D3 as the vector takes them, on the argument text of the
+// running command (0: none); D0 and IoErr as ReadArgs leaves them.
+void hle_dos_readargs(Machine& m, uint32_t argument_text);
+// FreeArgs of the RDArgs in D1.
+void hle_dos_freeargs(Machine& m);
 
 // The current Process (ExecBase's ThisTask), or 0 while ThisTask is a plain
 // Task, which has none of the Process fields.

@@ -10,7 +10,7 @@
     .long   880
 entry:
     move.l  %a6,%a5             | ExecBase
-    move.l  #0xC0381E,%a6       | DOSBase: DOS has not booted, so at its fixed place
+    move.l  #0xC03E5A,%a6       | DOSBase: DOS has not booted, so at its fixed place
     jsr     -60(%a6)            | Output: dos finds the disk and makes the console
     exg     %a5,%a6
     moveq   #0,%d1
