@@ -29,8 +29,7 @@ static uint16_t fill_word(uint16_t d, bool exclusive, uint32_t& carry)
     return out;
 }
 
-// The source channels' pointer after one word: up in ascending mode, down
-// in descending mode.
+// A channel's pointer moved on by a step or a modulo, within 21 bits.
 static uint32_t advance(uint32_t pointer, uint32_t step)
 {
     return (pointer + step) & POINTER_MASK;
@@ -38,7 +37,10 @@ static uint32_t advance(uint32_t pointer, uint32_t step)
 
 // Area mode: H rows of W words, each D = minterm(A, B, C) with A masked at
 // the row's ends, A and B shifted across word and row boundaries, and in
-// descending mode an optional fill from right to left.
+// descending mode an optional fill from right to left. The registers live
+// in locals for the length of the blit: chip RAM is written a byte at a
+// time, which the compiler must assume could change any field of the
+// machine.
 static void blit_area(Machine& m, uint32_t width, uint32_t height)
 {
     BlitState& b = m.blit;
@@ -56,59 +58,76 @@ static void blit_area(Machine& m, uint32_t width, uint32_t height)
     const bool fill = descending && (b.bltcon1 & (BC1_IFE | BC1_EFE));
     const bool exclusive = b.bltcon1 & BC1_EFE;
     const uint32_t fill_carry_in = (b.bltcon1 & BC1_FCI) ? 1 : 0;
+    const uint16_t first_mask = b.afwm, last_mask = b.alwm;
     // Modulos are added going up and subtracted going down.
     auto modulo = [descending](int16_t mod) {
         return (uint32_t)(descending ? -(int32_t)mod : (int32_t)mod);
     };
+    const uint32_t a_mod = modulo(b.amod), b_mod = modulo(b.bmod);
+    const uint32_t c_mod = modulo(b.cmod), d_mod = modulo(b.dmod);
+    uint32_t apt = b.apt, bpt = b.bpt, cpt = b.cpt, dpt = b.dpt;
+    uint16_t adat = b.adat, bdat = b.bdat, cdat = b.cdat;
+    uint16_t a_prev = b.a_prev, b_prev = b.b_prev;
+    uint16_t any = 0; // OR of every D word
     for (uint32_t row = 0; row < height; row++) {
         uint32_t carry = fill_carry_in;
         for (uint32_t j = 0; j < width; j++) {
             if (use_a) {
-                b.adat = mem_chip16(m, b.apt);
-                b.apt = advance(b.apt, step);
+                adat = mem_chip16(m, apt);
+                apt = advance(apt, step);
             }
             if (use_b) {
-                b.bdat = mem_chip16(m, b.bpt);
-                b.bpt = advance(b.bpt, step);
+                bdat = mem_chip16(m, bpt);
+                bpt = advance(bpt, step);
             }
             if (use_c) {
-                b.cdat = mem_chip16(m, b.cpt);
-                b.cpt = advance(b.cpt, step);
+                cdat = mem_chip16(m, cpt);
+                cpt = advance(cpt, step);
             }
-            uint16_t a = b.adat;
+            uint16_t a = adat;
             if (j == 0)
-                a &= b.afwm;
+                a &= first_mask;
             if (j == width - 1)
-                a &= b.alwm;
+                a &= last_mask;
             uint16_t a_shifted, b_shifted;
             if (descending) {
-                a_shifted = (uint16_t)(((uint32_t)a << 16 | b.a_prev) >> a_shift);
-                b_shifted = (uint16_t)(((uint32_t)b.bdat << 16 | b.b_prev) >> b_shift);
+                a_shifted = (uint16_t)(((uint32_t)a << 16 | a_prev) >> a_shift);
+                b_shifted = (uint16_t)(((uint32_t)bdat << 16 | b_prev) >> b_shift);
             } else {
-                a_shifted = (uint16_t)(((uint32_t)b.a_prev << 16 | a) >> a_shift);
-                b_shifted = (uint16_t)(((uint32_t)b.b_prev << 16 | b.bdat) >> b_shift);
+                a_shifted = (uint16_t)(((uint32_t)a_prev << 16 | a) >> a_shift);
+                b_shifted = (uint16_t)(((uint32_t)b_prev << 16 | bdat) >> b_shift);
             }
-            b.a_prev = a;
-            b.b_prev = b.bdat;
-            uint16_t d = blit_minterm(minterm, a_shifted, b_shifted, b.cdat);
+            a_prev = a;
+            b_prev = bdat;
+            uint16_t d = blit_minterm(minterm, a_shifted, b_shifted, cdat);
             if (fill)
                 d = fill_word(d, exclusive, carry);
-            if (d)
-                b.zero = 0;
+            any |= d;
             if (use_d) {
-                mem_chip_write16(m, b.dpt, d);
-                b.dpt = advance(b.dpt, step);
+                mem_chip_write16(m, dpt, d);
+                dpt = advance(dpt, step);
             }
         }
         if (use_a)
-            b.apt = advance(b.apt, modulo(b.amod));
+            apt = advance(apt, a_mod);
         if (use_b)
-            b.bpt = advance(b.bpt, modulo(b.bmod));
+            bpt = advance(bpt, b_mod);
         if (use_c)
-            b.cpt = advance(b.cpt, modulo(b.cmod));
+            cpt = advance(cpt, c_mod);
         if (use_d)
-            b.dpt = advance(b.dpt, modulo(b.dmod));
+            dpt = advance(dpt, d_mod);
     }
+    b.apt = apt;
+    b.bpt = bpt;
+    b.cpt = cpt;
+    b.dpt = dpt;
+    b.adat = adat;
+    b.bdat = bdat;
+    b.cdat = cdat;
+    b.a_prev = a_prev;
+    b.b_prev = b_prev;
+    if (any)
+        b.zero = 0;
 }
 
 void blit_start(Machine& m, uint16_t bltsize)

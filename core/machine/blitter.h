@@ -56,17 +56,26 @@ void blit_start(Machine& m, uint16_t bltsize);
 void blit_line(Machine& m, uint32_t pixels);
 
 // The minterm (BLTCON0's low byte) applied to whole words: each result bit
-// is minterm bit (4a + 2b + c) of the operands' bits in its place. The eight
-// minterm bits become words of ones or zeros, selected by c, then b, then a.
+// is minterm bit (4a + 2b + c) of the operands' bits in its place.
+// blit_minterm_anf rewrites the truth table as an exclusive-or of products
+// of the operands (bit k set: the product of the operands whose bits k has,
+// a = 4, b = 2, c = 1, takes part), which costs an AND and an XOR a product
+// and no branch; with the same minterm word after word, the compiler makes
+// the rewrite once.
+inline uint8_t blit_minterm_anf(uint8_t minterm)
+{
+    for (int operand = 1; operand < 8; operand <<= 1)
+        for (int k = 0; k < 8; k++)
+            if (k & operand)
+                minterm ^= (uint8_t)((minterm >> (k ^ operand) & 1) << k);
+    return minterm;
+}
+
 inline uint16_t blit_minterm(uint8_t minterm, uint16_t a, uint16_t b, uint16_t c)
 {
-    auto term = [minterm](int bit) { return (uint16_t)-(minterm >> bit & 1); };
-    auto pick = [](uint16_t select, uint16_t one, uint16_t zero) {
-        return (uint16_t)((one & select) | (zero & ~select));
-    };
-    uint16_t a0b0 = pick(c, term(1), term(0));
-    uint16_t a0b1 = pick(c, term(3), term(2));
-    uint16_t a1b0 = pick(c, term(5), term(4));
-    uint16_t a1b1 = pick(c, term(7), term(6));
-    return pick(a, pick(b, a1b1, a1b0), pick(b, a0b1, a0b0));
+    uint8_t anf = blit_minterm_anf(minterm);
+    auto term = [anf](int k) { return (uint16_t)-(anf >> k & 1); };
+    uint16_t without_a = term(0) ^ (c & term(1)) ^ (b & (term(2) ^ (c & term(3))));
+    uint16_t with_a = term(4) ^ (c & term(5)) ^ (b & (term(6) ^ (c & term(7))));
+    return (uint16_t)(without_a ^ (a & with_a));
 }
