@@ -4,8 +4,11 @@
 // through the registers as a program sets them up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "core/machine/custom.h"
@@ -117,8 +120,9 @@ Pixels ideal_pixels(const Line& l)
 
 std::string describe(const Line& l)
 {
-    return "(" + std::to_string(l.x0) + "," + std::to_string(l.y0) + ")-(" + std::to_string(l.x1) +
-           "," + std::to_string(l.y1) + ")";
+    char text[64];
+    std::snprintf(text, sizeof text, "(%d,%d)-(%d,%d)", l.x0, l.y0, l.x1, l.y1);
+    return text;
 }
 
 MachinePtr line_machine()

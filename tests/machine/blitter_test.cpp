@@ -3,7 +3,7 @@
 // addresses that wrap.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/machine/custom.h"
