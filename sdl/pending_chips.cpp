@@ -1,8 +1,6 @@
-// Denise and the blitter are not emulated yet. Until their modules are in
-// the emulation library, the programs link these: Denise draws nothing and
-// never holds up the copper, and a blit is dropped, said once in the log,
-// since the game then goes on without the memory that blit would have
-// written. (The real modules' definitions clash with these at link time.)
+// Denise is not emulated yet. Until its module is in the emulation library,
+// the programs link these: Denise draws nothing and never holds up the
+// copper. (The real module's definitions clash with these at link time.)
 #include "core/machine/amiga.h"
 
 void denise_begin_frame(Machine&) {}
@@ -14,10 +12,4 @@ void denise_write(Machine&, int, uint16_t) {}
 int denise_copper_blocked(Machine&, int)
 {
     return 0;
-}
-
-void blit_start(Machine& m, uint16_t bltsize)
-{
-    amiga_log_once(m, 0xA0000001, "blitter not emulated yet: blit of BLTSIZE 0x%04X dropped",
-                   bltsize);
 }

@@ -1,6 +1,5 @@
 // Where the custom register bus sends the writes of the disk controller,
-// Paula, the blitter and Denise. The blitter and Denise are stand-ins that
-// log their calls.
+// Paula, the blitter and Denise. Denise is a stand-in that logs its calls.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,12 +63,18 @@ TEST(CustomRouting, DmaconStartsAndStopsAudioChannels)
     EXPECT_EQ(m->paula.dmacon, 0x0002);
 }
 
-TEST(CustomRouting, BltsizeStartsTheBlit)
+TEST(CustomRouting, BltsizeRunsTheBlit)
 {
-    auto m = make_machine();
-    chip_calls().clear();
-    custom_write(*m, 0x058, 0x0414, 1); // from the copper as from the CPU
-    EXPECT_EQ(chip_calls(), Calls{"blit_start 0x0414"});
+    for (int from_copper = 0; from_copper < 2; from_copper++) {
+        auto m = make_machine();
+        m->paula.dmacon = 0x0240; // DMAEN, BLTEN
+        custom_write(*m, 0x040, 0x01FF, 0); // BLTCON0: USED, D = all ones
+        custom_write(*m, 0x056, 0x2000, 0); // BLTDPTL
+        custom_write(*m, 0x058, 0x0042, from_copper); // BLTSIZE: one row of two words
+        EXPECT_EQ(peek32(*m, 0x2000), 0xFFFFFFFFu) << from_copper;
+        EXPECT_EQ(peek16(*m, 0x2004), 0u) << from_copper;
+        EXPECT_EQ(m->paula.intreq, 0x0040) << from_copper; // BLIT
+    }
 }
 
 TEST(CustomRouting, DisplayWritesDrawTheLineUpToTheWriter)
