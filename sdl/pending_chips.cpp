@@ -1,20 +1,8 @@
-// Denise and the blitter are not emulated yet. Until their modules are in
-// the emulation library, the programs link these: Denise draws nothing and
-// never holds up the copper, and a blit is dropped, said once in the log,
-// since the game then goes on without the memory that blit would have
-// written. (The real modules' definitions clash with these at link time.)
+// The blitter is not emulated yet. Until its module is in the emulation
+// library, the programs link this stand-in: a blit is dropped, said once in
+// the log, since the game then goes on without the memory that blit would
+// have written. (The real module's definition clashes with it at link time.)
 #include "core/machine/amiga.h"
-
-void denise_begin_frame(Machine&) {}
-void denise_begin_line(Machine&, int) {}
-void denise_render_to(Machine&, int) {}
-void denise_end_line(Machine&) {}
-void denise_write(Machine&, int, uint16_t) {}
-
-int denise_copper_blocked(Machine&, int)
-{
-    return 0;
-}
 
 void blit_start(Machine& m, uint16_t bltsize)
 {
