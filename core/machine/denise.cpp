@@ -249,24 +249,23 @@ static uint32_t plane_bits8(const uint16_t* words, int count, int x)
 constexpr int MAX_PIXELS = 2 * (DENISE_END_POS - DENISE_FIRST_POS) + 8;
 
 // The playfield indices of positions first to end - 1, one a position in
-// lowres and two in hires, into pf: eight pixels of each plane at a time.
-static void playfield_line(const DeniseState& d, int first, int end, bool hires, uint8_t* pf)
+// lowres and two in hires, as bytes in memory order of groups: eight pixels
+// of each plane at a time.
+static void playfield_line(const DeniseState& d, int first, int end, bool hires, uint64_t* groups)
 {
     int unit = hires ? 2 : 1;
-    int pixels = (end - first) * unit;
-    int groups = (pixels + 7) / 8;
-    uint64_t acc[MAX_PIXELS / 8] = {};
+    int count = ((end - first) * unit + 7) / 8;
+    std::fill(groups, groups + count, 0);
+    if (d.fetch_state != 1)
+        return;
     int planes = plane_count(d.bplcon0);
-    if (d.fetch_state == 1) {
-        for (int i = 0; i < planes; i++) {
-            int delay = plane_delay(d, i, hires ? 7 : 15);
-            int x = (first - d.display_start - delay) * unit;
-            const uint16_t* words = d.plane_words[i];
-            for (int g = 0; g < groups; g++, x += 8)
-                acc[g] |= spread.bits[plane_bits8(words, d.fetch_words, x)] << i;
-        }
+    for (int i = 0; i < planes; i++) {
+        int delay = plane_delay(d, i, hires ? 7 : 15);
+        int x = (first - d.display_start - delay) * unit;
+        const uint16_t* words = d.plane_words[i];
+        for (int g = 0; g < count; g++, x += 8)
+            groups[g] |= spread.bits[plane_bits8(words, d.fetch_words, x)] << i;
     }
-    std::memcpy(pf, acc, (size_t)groups * 8);
 }
 
 // Draws positions first to end - 1 of the line, all inside the display window.
@@ -274,8 +273,9 @@ static void draw_window(Machine& m, int first, int end)
 {
     DeniseState& d = m.denise;
     bool hires = d.bplcon0 & BPLCON0_HIRES;
-    uint8_t pf[MAX_PIXELS];
-    playfield_line(d, first, end, hires, pf);
+    uint64_t groups[MAX_PIXELS / 8];
+    playfield_line(d, first, end, hires, groups);
+    const uint8_t* pf = reinterpret_cast<const uint8_t*>(groups);
     uint32_t palette[64];
     const uint32_t* colours = d.colour;
     if (plane_count(d.bplcon0) == 6) { // indices 32-63 are the extra-half-brite colours
@@ -303,20 +303,12 @@ static void fill_border(DeniseState& d, int first, int end, uint32_t colour)
         std::fill(&d.line_buffer[first][0], &d.line_buffer[end][0], colour);
 }
 
-void denise_render_to(Machine& m, int hpos)
+// Draws the line from render_pos up to, not including, lowres position end.
+static void draw_to(Machine& m, int end)
 {
     DeniseState& d = m.denise;
-    if (d.fetch_state == 0) {
-        int start = fetch_start(d);
-        if (hpos >= start)
-            fetch_line(m, start);
-    }
-    if (d.fetch_state == 1 && d.modulo_at >= 0 && (hpos >= d.modulo_at || hpos > LAST_CLOCK))
-        add_modulos(d);
-    // Position 2 hpos is the first half of the colour clock: a write at
-    // hpos takes effect from the position after it.
     int first = std::max(d.render_pos, DENISE_FIRST_POS);
-    int end = std::min(2 * hpos + 1, DENISE_END_POS + 1);
+    end = std::min(end, DENISE_END_POS + 1);
     if (first >= end)
         return;
     d.render_pos = end;
@@ -332,6 +324,30 @@ void denise_render_to(Machine& m, int hpos)
     if (inside_first < inside_end)
         draw_window(m, inside_first, inside_end);
     fill_border(d, inside_end, end, border);
+}
+
+void denise_fetch_to(Machine& m, int hpos)
+{
+    DeniseState& d = m.denise;
+    if (d.fetch_state == 0) {
+        int start = fetch_start(d);
+        if (hpos >= start) {
+            // The positions up to the colour clock before the fetch show
+            // none of its data, however the line was split into renders.
+            draw_to(m, 2 * start - 1);
+            fetch_line(m, start);
+        }
+    }
+    if (d.fetch_state == 1 && d.modulo_at >= 0 && (hpos >= d.modulo_at || hpos > LAST_CLOCK))
+        add_modulos(d);
+}
+
+void denise_render_to(Machine& m, int hpos)
+{
+    denise_fetch_to(m, hpos);
+    // Position 2 hpos is the first half of the colour clock: a write at
+    // hpos takes effect from the position after it.
+    draw_to(m, 2 * hpos + 1);
 }
 
 void denise_end_line(Machine& m)

@@ -73,7 +73,13 @@ struct DeniseState {
 
 void denise_begin_frame(Machine& m);
 void denise_begin_line(Machine& m, int line);
+// Draws the line up to a colour clock, after its fetch and modulos.
 void denise_render_to(Machine& m, int hpos);
+// Only the line's fetch and modulos up to a colour clock: the pixels wait
+// for the next render, since nothing they depend on changes but through a
+// display register write, which renders first, or the fetch, which draws
+// the pixels before it first.
+void denise_fetch_to(Machine& m, int hpos);
 void denise_end_line(Machine& m);
 void denise_write(Machine& m, int reg, uint16_t value);
 int denise_copper_blocked(Machine& m, int hpos);

@@ -457,7 +457,9 @@ TEST(Denise, LinesDrawnInPiecesMatchThePixelRule)
 {
     // Random plane data, delays, fetch windows and modes, drawn in random
     // pieces as the CPU and the copper split a line; every pixel must be
-    // the one that the per-pixel rule gives.
+    // the one that the per-pixel rule gives, and none before the fetch
+    // position shows plane data (a hires fetch from DDFSTRT 0x38 starts at
+    // 0x40, after the display start that 0x38 gives).
     std::mt19937 random(18);
     const uint16_t starts[] = {0x20, 0x28, 0x30, 0x34, 0x38, 0x3C, 0x44};
     for (int trial = 0; trial < 300; trial++) {
@@ -478,10 +480,11 @@ TEST(Denise, LinesDrawnInPiecesMatchThePixelRule)
             denise_render_to(*s.m, hpos);
         denise_end_line(*s.m);
         DisplayWindow w = denise_window(s.d);
+        int fetched_from = hires ? 2 * ((s.d.ddfstrt + 7) & 0xF8) - 1 : 0;
         for (int pos = 120; pos < 455; pos++)
             for (int half = 0; half < 2; half++) {
                 bool inside = pos >= w.hstart && pos < w.hstop;
-                int index = denise_playfield(s.d, pos, hires ? half : 0);
+                int index = pos < fetched_from ? 0 : denise_playfield(s.d, pos, hires ? half : 0);
                 uint32_t expected = inside ? reference_colour(s.d, index) : s.d.colour[0];
                 ASSERT_EQ(s.d.line_buffer[pos][half], expected)
                     << "trial " << trial << ", position " << pos << ", half " << half;
