@@ -244,9 +244,10 @@ static uint32_t plane_bits8(const uint16_t* words, int count, int x)
     return ((high << 16 | low) >> (24 - (x & 15))) & 0xFF;
 }
 
-// Most pixels a call draws: the 335 stored positions, two pixels each in
-// hires, and room for the last group of eight.
-constexpr int MAX_PIXELS = 2 * (DENISE_END_POS - DENISE_FIRST_POS) + 8;
+// Most pixels a call draws: every position from the first stored one up to
+// the end of the line buffer's range, two pixels each in hires, and room for
+// the last group of eight.
+constexpr int MAX_PIXELS = 2 * (DENISE_END_POS + 1 - DENISE_FIRST_POS) + 8;
 
 // The playfield indices of positions first to end - 1, one a position in
 // lowres and two in hires, as bytes in memory order of groups: eight pixels
