@@ -260,8 +260,15 @@ void read_nodes(Reader& r, std::vector<RmlNode>& out)
             // Text runs to the next tag; a {{...}} expression may hold < and >.
             while (!r.at_end() && r.text[r.pos] != '<') {
                 if (r.starts("{{")) {
+                    // Without its end before the next tag the braces are
+                    // plain text (a comparison's < is followed by a space).
                     size_t end = r.text.find("}}", r.pos + 2);
-                    r.advance(end == std::string::npos ? r.text.size() - r.pos : end + 2 - r.pos);
+                    size_t tag = r.pos + 2;
+                    while ((tag = r.text.find('<', tag)) != std::string::npos && tag < end &&
+                           !(tag + 1 < r.text.size() && (r.text[tag + 1] == '/' || std::isalpha(static_cast<unsigned char>(r.text[tag + 1])))))
+                        tag++;
+                    bool closed = end != std::string::npos && (tag == std::string::npos || tag > end);
+                    r.advance(closed ? end + 2 - r.pos : 2);
                 } else {
                     r.advance(1);
                 }
