@@ -155,11 +155,11 @@ void apply(Element& e, Binding& b)
             value += b.literals[i] + b.expressions[i].Evaluate().as_string();
         value += b.literals.back();
     } else if (b.kind == Binding::Checked) {
-        value = data_read(*b.expressions[0].model, b.address).truthy() ? "1" : "0";
+        value.assign(1, data_read(*b.expressions[0].model, b.address).truthy() ? '1' : '0');
     } else if (b.kind == Binding::Style || b.kind == Binding::Rml) {
         value = b.expressions[0].Evaluate().as_string();
     } else {
-        value = b.expressions[0].Evaluate().truthy() ? "1" : "0";
+        value.assign(1, b.expressions[0].Evaluate().truthy() ? '1' : '0');
     }
     if (value == b.shown)
         return;
