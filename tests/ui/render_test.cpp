@@ -101,6 +101,7 @@ protected:
         ui::SetSystemInterface(&log);
         ASSERT_TRUE(ui::Initialise());
         ASSERT_TRUE(ui::LoadFontFace(LATO_REGULAR));
+        ASSERT_TRUE(ui::LoadFontFace(LATO_BOLD));
         context = ui::CreateContext("render", {W, H});
         files.files["test.rcss"] = sheet;
         document = context->LoadDocumentFromMemory(rml_page(body), "test.rml");
@@ -231,4 +232,92 @@ TEST_F(RenderTest, ScrollingMovesTheContentInsideItsClip)
     // The slider moved down its track.
     expect(105, 151, {128, 128, 128});
     expect(105, 160, {255, 255, 255});
+}
+
+namespace {
+
+const char* const bound_sheet =
+    "body { display: block; width: 100%; height: 100%; font-family: Lato; font-size: 20px; color: #ffffff; }\n"
+    "div { display: block; }\n"
+    "#row { position: absolute; left: 10px; top: 10px; width: 200px; height: 30px; display: flex;"
+    " justify-content: space-between; align-items: center; }\n"
+    ".item { width: 20px; height: 20px; background-color: #404040; }\n"
+    ".item.on { background-color: #00ff00; }\n"
+    ".item:hover { background-color: #ff0000; }\n"
+    "#chips { position: absolute; left: 10px; top: 60px; width: 100px; }\n"
+    ".chip { display: inline-block; width: 30px; height: 10px; margin-right: 5px; background-color: #0000ff; }\n"
+    "#label { position: absolute; left: 10px; top: 120px; text-decoration: underline; color: #ffff00; }\n"
+    "#bold { position: absolute; left: 10px; top: 170px; font-weight: bold; color: #ffff00; }\n";
+
+const char* const bound_body = "<div id=\"row\"><div class=\"item\" data-for=\"c : states\" data-class-on=\"c == 'on'\"/></div>"
+                               "<div id=\"chips\"><div class=\"chip\" data-for=\"c : states\"/></div>"
+                               "<div id=\"label\">{{label}}</div><div id=\"bold\">{{label}}</div>";
+
+} // namespace
+
+TEST_F(RenderTest, ABoundDocumentDrawsItsRowsAndFollowsTheModel)
+{
+    std::vector<std::string> states = {"on", "off", "on", "off"};
+    std::string label = "Hacks";
+    ui::DataModelConstructor c = context->CreateDataModel("m");
+    ASSERT_TRUE(c.RegisterArray<std::vector<std::string>>());
+    ASSERT_TRUE(c.Bind("states", &states));
+    ASSERT_TRUE(c.Bind("label", &label));
+    ui::DataModelHandle handle = c.GetModelHandle();
+    context->UnloadDocument(document);
+    files.files["test.rcss"] = bound_sheet;
+    document = context->LoadDocumentFromMemory(rml_page(bound_body, "data-model=\"m\""), "test.rml");
+    ASSERT_NE(document, nullptr);
+    document->Show();
+    draw();
+    // Four flex items spread over 200 pixels, centred in the row's 30.
+    const int xs[] = {10, 70, 130, 190};
+    for (int i = 0; i < 4; i++) {
+        expect(xs[i] + 1, 16, i % 2 ? Rgb{0x40, 0x40, 0x40} : Rgb{0, 255, 0});
+        expect(xs[i] + 18, 34, i % 2 ? Rgb{0x40, 0x40, 0x40} : Rgb{0, 255, 0});
+        expect(xs[i] + 1, 14, {0, 0, 0});
+    }
+    // Inline-blocks: two fit on the 100-pixel line, two on the next.
+    std::vector<ui::Element*> chips;
+    for (auto& e : document->GetElementById("chips")->children)
+        if (e->IsClassSet("chip"))
+            chips.push_back(e.get());
+    ASSERT_EQ(chips.size(), 4u);
+    EXPECT_EQ(chips[0]->box.y, chips[1]->box.y);
+    EXPECT_GT(chips[2]->box.y, chips[1]->box.y + 10);
+    EXPECT_EQ(chips[1]->box.x, 45);
+    EXPECT_EQ(chips[2]->box.x, 10);
+    for (ui::Element* chip : chips) {
+        expect(static_cast<int>(chip->box.x) + 1, static_cast<int>(chip->box.y) + 1, {0, 0, 255});
+        expect(static_cast<int>(chip->box.x) + 28, static_cast<int>(chip->box.y) + 8, {0, 0, 255});
+        expect(static_cast<int>(chip->box.x) + 31, static_cast<int>(chip->box.y) + 5, {0, 0, 0});
+    }
+    expect(81, static_cast<int>(chips[0]->box.y) + 5, {0, 0, 0});
+    // The underline: a row of text-coloured pixels across the label's width
+    // below the glyphs' baseline.
+    ui::Element* text = document->GetElementById("label");
+    const ui::TextRun& run = text->children[0]->runs.at(0);
+    int best = 0;
+    for (int y = static_cast<int>(run.baseline); y < static_cast<int>(text->box.y + text->box.height); y++) {
+        int n = 0;
+        for (int x = static_cast<int>(run.x); x < static_cast<int>(run.x + run.width); x++)
+            n += at(x, y).r > 200 && at(x, y).g > 200 && at(x, y).b < 60;
+        best = std::max(best, n);
+    }
+    EXPECT_GE(best, static_cast<int>(run.width) - 2);
+    // The bold face is wider than the regular one for the same text.
+    ui::Element* bold = document->GetElementById("bold");
+    EXPECT_GT(bold->children[0]->runs.at(0).width, run.width);
+    // The model changes: one row fewer, the first now off.
+    states = {"off", "on", "on"};
+    handle.DirtyVariable("states");
+    draw();
+    expect(11, 16, {0x40, 0x40, 0x40});
+    expect(111, 16, {0, 255, 0});
+    expect(191, 16, {0, 255, 0});
+    // Hover restyles the box under the pointer.
+    context->ProcessMouseMove(115, 25, 0);
+    draw();
+    expect(111, 16, {255, 0, 0});
+    expect(191, 16, {0, 255, 0});
 }
