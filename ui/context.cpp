@@ -226,6 +226,10 @@ void Context::UpdateStyle()
 
 bool Context::Update()
 {
+    // A callback that asks for an update while its click is being handed
+    // out would free the elements the click walks through.
+    if (dispatching)
+        return false;
     bool any_dirty = false;
     for (auto& [model_name, m] : models)
         any_dirty = any_dirty || m->any_dirty;
@@ -439,10 +443,12 @@ bool Context::ProcessMouseButtonUp(int button, int)
     std::vector<Element*> chain;
     for (Element* e = target; e; e = e->parent)
         chain.push_back(e);
+    dispatching = true;
     if (checkbox && std::find(chain.begin(), chain.end(), checkbox) == chain.end())
         bind_click(*checkbox, event);
     for (Element* e : chain)
         bind_click(*e, event);
+    dispatching = false;
     return used;
 }
 

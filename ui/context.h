@@ -83,6 +83,7 @@ private:
     Element* active = nullptr;                                // under the pointer at the button press
     float mouse_x = -1, mouse_y = -1;                         // the pointer; negative when outside
     bool hover_stale = false;                                 // the hover must be found again
+    bool dispatching = false;                                 // click handlers are running
 };
 
 Context* CreateContext(const std::string& name, Vector2i dimensions, RenderInterface* render = nullptr);

@@ -192,11 +192,20 @@ void apply(Element& e, Binding& b)
         break;
     }
     case Binding::Rml: {
+        // Inner RML may bind inner RML again, even its own variable: the
+        // nesting is bounded so that such a loop ends.
+        static int depth = 0;
         ElementBindings& eb = *e.bindings;
         e.children.clear();
         eb.fragment.clear();
-        rml_parse_fragment(value, *eb.source, eb.fragment);
-        bind_build(e, eb.fragment, eb.scope, *eb.source);
+        if (depth >= 8) {
+            report(*eb.source, e.line, "data-rml nested too deep");
+        } else {
+            depth++;
+            rml_parse_fragment(value, *eb.source, eb.fragment);
+            bind_build(e, eb.fragment, eb.scope, *eb.source);
+            depth--;
+        }
         mark(e, true);
         break;
     }

@@ -190,6 +190,15 @@ TEST_F(DataTest, AnExpressionThatCannotBeReadShowsNothing)
         EXPECT_TRUE(e->style.display == ui::Display::None || text_of(*e).empty()) << text_of(*e);
         EXPECT_EQ(text_of(*by_id("ok")), "Vorthane");
     }
+    // Inner RML that binds itself again stops after a few levels.
+    log.lines.clear();
+    context->UnloadDocument(document);
+    model.inner = "<div data-rml=\"inner\">x</div>";
+    ASSERT_NE(load("<rml><body data-model=\"m\"><div id=\"e\" data-rml=\"inner\"/><p id=\"ok\">{{title}}</p></body></rml>"),
+              nullptr);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("data-rml nested too deep"), std::string::npos) << log.lines[0];
+    EXPECT_EQ(text_of(*by_id("ok")), "Vorthane");
     // No model of that name: a line, and the document still loads.
     log.lines.clear();
     context->UnloadDocument(document);

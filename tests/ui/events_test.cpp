@@ -42,6 +42,13 @@ protected:
             c.BindEventCallback(name, [this, name](ui::DataModelHandle, ui::Event& e, const ui::VariantList& args) {
                 calls.push_back({name, args, e.GetTargetElement() ? e.GetTargetElement()->GetId() : ""});
             });
+        // A callback that changes a list and asks for an update at once.
+        c.BindEventCallback("refresh", [this](ui::DataModelHandle h, ui::Event&, const ui::VariantList&) {
+            choices.clear();
+            h.DirtyVariable("choices");
+            context->Update();
+            calls.push_back({"refresh", {}, ""});
+        });
         handle = c.GetModelHandle();
         const char* body =
             "<div id=\"row\"><button id=\"b0\" data-for=\"c, i : choices\" data-event-click=\"insert(i, c.role)\">"
@@ -49,6 +56,7 @@ protected:
             "<div><button id=\"choose\" data-event-click=\"choose('hack', 1, -2.5)\">x</button>"
             "<button id=\"close\" data-event-click=\"close\">c</button>"
             "<button id=\"page\" data-event-click=\"choose(page)\">p</button></div>"
+            "<div id=\"refreshers\"><div data-for=\"c : choices\"><button data-event-click=\"refresh\">r</button></div></div>"
             "<div id=\"foot\"><label id=\"label\"><input id=\"cb\" type=\"checkbox\" data-checked=\"remember\"/>Remember</label></div>"
             "<div id=\"overlay\"><div id=\"note\">note</div></div><div id=\"catcher\"/>";
         ASSERT_NE(load(rml_page(body, "data-model=\"menu\""), sheet), nullptr);
@@ -102,6 +110,20 @@ TEST_F(EventsTest, ClicksCallTheirCallbacksWithTheDocumentsArguments)
     context->ProcessMouseMove(static_cast<int>(by_id("close")->box.x) + 5, static_cast<int>(by_id("close")->box.y) + 5, 0);
     context->ProcessMouseButtonUp(0, 0);
     EXPECT_EQ(calls.size(), 4u);
+}
+
+TEST_F(EventsTest, ACallbackThatRebuildsTheClickedRowsIsSafe)
+{
+    // The clicked button and the row around it, which the click walks
+    // through after the button, are rebuilt away by the update that the
+    // callback asks for: it waits for the click's end, and the one after
+    // it (in click) removes them.
+    ui::Element* button = by_id("refreshers")->children.at(1)->children.at(0).get();
+    ASSERT_EQ(button->tag, "button");
+    click(button);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].name, "refresh");
+    EXPECT_EQ(by_id("refreshers")->children.size(), 1u);
 }
 
 TEST_F(EventsTest, BoxesWithoutPointerEventsLetClicksThrough)

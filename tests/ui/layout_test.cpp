@@ -147,6 +147,28 @@ TEST_F(LayoutTest, TextWrapsAtSpacesWithinItsBox)
     EXPECT_FLOAT_EQ(one->box.height, line);
 }
 
+TEST_F(LayoutTest, TextIsMeasuredInUtf8WithKerning)
+{
+    ui::FontId regular = ui::font_find("Lato", false, 16);
+    ui::FontId bold = ui::font_find("Lato", true, 16);
+    ASSERT_GE(regular, 0);
+    ASSERT_NE(bold, regular);
+    // Lato kerns A against V.
+    EXPECT_LT(ui::font_width(regular, "AV"), ui::font_width(regular, "A") + ui::font_width(regular, "V"));
+    EXPECT_GT(ui::font_width(bold, "Hacks"), ui::font_width(regular, "Hacks"));
+    // The ellipsis and the multiplication sign are one character each.
+    float ellipsis = ui::font_width(regular, "\xE2\x80\xA6");
+    float times = ui::font_width(regular, "\xC3\x97");
+    EXPECT_GT(ellipsis, 0);
+    EXPECT_GT(times, 0);
+    EXPECT_LT(times, ui::font_width(regular, "xx"));
+    EXPECT_EQ(ui::font_find("NoSuchFamily", false, 16), -1);
+    // A bad byte is one replacement character, not a crash.
+    size_t i = 0;
+    EXPECT_EQ(ui::utf8_next("\xC3", i), 0xFFFDu);
+    EXPECT_EQ(i, 1u);
+}
+
 TEST_F(LayoutTest, LongWordsBreakOnlyWithBreakWord)
 {
     const char* body = "<div id=\"a\" class=\"n\">abcdefghijklmnopqrstuvwxyz</div>"
