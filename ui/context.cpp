@@ -182,6 +182,12 @@ ElementDocument* Context::LoadDocumentFromMemory(const std::string& rml, const s
 
 void Context::UnloadDocument(ElementDocument* document)
 {
+    // A click's handlers still walk its elements: it goes after them.
+    if (dispatching) {
+        document->Hide();
+        unload_later.push_back(document);
+        return;
+    }
     for (size_t i = 0; i < documents.size(); i++) {
         if (documents[i]->root.get() != document)
             continue;
@@ -449,6 +455,10 @@ bool Context::ProcessMouseButtonUp(int button, int)
     for (Element* e : chain)
         bind_click(*e, event);
     dispatching = false;
+    std::vector<ElementDocument*> unload = std::move(unload_later);
+    unload_later.clear();
+    for (ElementDocument* d : unload)
+        UnloadDocument(d);
     return used;
 }
 

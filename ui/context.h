@@ -84,6 +84,7 @@ private:
     float mouse_x = -1, mouse_y = -1;                         // the pointer; negative when outside
     bool hover_stale = false;                                 // the hover must be found again
     bool dispatching = false;                                 // click handlers are running
+    std::vector<ElementDocument*> unload_later;               // unloaded while they ran
 };
 
 Context* CreateContext(const std::string& name, Vector2i dimensions, RenderInterface* render = nullptr);

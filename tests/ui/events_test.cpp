@@ -42,6 +42,10 @@ protected:
             c.BindEventCallback(name, [this, name](ui::DataModelHandle, ui::Event& e, const ui::VariantList& args) {
                 calls.push_back({name, args, e.GetTargetElement() ? e.GetTargetElement()->GetId() : ""});
             });
+        c.BindEventCallback("unload", [this](ui::DataModelHandle, ui::Event&, const ui::VariantList&) {
+            context->UnloadDocument(document);
+            calls.push_back({"unload", {}, ""});
+        });
         // A callback that changes a list and asks for an update at once.
         c.BindEventCallback("refresh", [this](ui::DataModelHandle h, ui::Event&, const ui::VariantList&) {
             choices.clear();
@@ -57,6 +61,7 @@ protected:
             "<button id=\"close\" data-event-click=\"close\">c</button>"
             "<button id=\"page\" data-event-click=\"choose(page)\">p</button></div>"
             "<div id=\"refreshers\"><div data-for=\"c : choices\"><button data-event-click=\"refresh\">r</button></div></div>"
+            "<div data-event-click=\"close\"><button id=\"unload\" data-event-click=\"unload\">u</button></div>"
             "<div id=\"foot\"><label id=\"label\"><input id=\"cb\" type=\"checkbox\" data-checked=\"remember\"/>Remember</label></div>"
             "<div id=\"overlay\"><div id=\"note\">note</div></div><div id=\"catcher\"/>";
         ASSERT_NE(load(rml_page(body, "data-model=\"menu\""), sheet), nullptr);
@@ -124,6 +129,17 @@ TEST_F(EventsTest, ACallbackThatRebuildsTheClickedRowsIsSafe)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].name, "refresh");
     EXPECT_EQ(by_id("refreshers")->children.size(), 1u);
+    // A document unloaded by a handler goes once the click is handed out.
+    calls.clear();
+    ui::Element* unload = by_id("unload");
+    context->ProcessMouseMove(static_cast<int>(unload->box.x) + 5, static_cast<int>(unload->box.y) + 5, 0);
+    context->ProcessMouseButtonDown(0, 0);
+    context->ProcessMouseButtonUp(0, 0);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].name, "close");
+    EXPECT_EQ(context->GetHoverElement(), nullptr);
+    document = nullptr;
+    EXPECT_TRUE(context->Update());
 }
 
 TEST_F(EventsTest, BoxesWithoutPointerEventsLetClicksThrough)
