@@ -1,0 +1,353 @@
+// The menu's document engine: the cost of one frame (update and drawing
+// calls, without waiting for the GPU) of a document shaped like the menu,
+// its lists filled, with the panel open, under an X server of its own.
+// Prints the median and mean of many frames in microseconds, for each page
+// with nothing dirty, and with one list marked dirty every frame: once
+// drawing through the OpenGL back-end (Mesa's software renderer under
+// Xvfb does its vertex work in these calls), once through a render
+// interface that draws nothing (the engine's own cost).
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sdl/gl.h"
+#include "tests/support/xvfb.h"
+#include "ui/context.h"
+#include "ui/gl3.h"
+
+namespace {
+
+class DiskFiles : public ui::FileInterface {
+public:
+    ui::FileHandle Open(const std::string& path) override
+    {
+        std::string full = path[0] == '/' ? path : std::string(OSK_BENCH_UI_DIR) + "/" + path;
+        std::ifstream in(full, std::ios::binary);
+        if (!in)
+            return 0;
+        std::ostringstream s;
+        s << in.rdbuf();
+        return reinterpret_cast<ui::FileHandle>(new File{s.str(), 0});
+    }
+    void Close(ui::FileHandle f) override { delete reinterpret_cast<File*>(f); }
+    size_t Read(void* buffer, size_t size, ui::FileHandle f) override
+    {
+        File& file = *reinterpret_cast<File*>(f);
+        size_t n = std::min(size, file.data.size() - file.at);
+        std::copy_n(file.data.data() + file.at, n, static_cast<char*>(buffer));
+        file.at += n;
+        return n;
+    }
+    bool Seek(ui::FileHandle f, long offset, int origin) override
+    {
+        File& file = *reinterpret_cast<File*>(f);
+        long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<long>(file.at) : static_cast<long>(file.data.size());
+        if (base + offset < 0 || base + offset > static_cast<long>(file.data.size()))
+            return false;
+        file.at = static_cast<size_t>(base + offset);
+        return true;
+    }
+    size_t Tell(ui::FileHandle f) override { return reinterpret_cast<File*>(f)->at; }
+
+private:
+    struct File {
+        std::string data; // the file
+        size_t at;        // position
+    };
+};
+
+struct DiskRow {
+    std::string label, state, source;
+    bool writable = false;
+};
+struct OptionRow {
+    std::string id, label, hint, type;
+    int value = 0;
+    std::vector<std::string> choices;
+    std::string status;
+};
+struct DriveRow {
+    std::string name, disk;
+    int role = -1;
+};
+struct DriveChoice {
+    std::string label;
+    int role = -1;
+};
+struct NoteRow {
+    std::string text;
+    bool error = false;
+    float opacity = 1;
+};
+struct KeyChip {
+    std::string name;
+    int input = 0;
+};
+struct CommandRow {
+    std::string label;
+    bool pad = false;
+    std::vector<KeyChip> keys;
+};
+
+struct Menu {
+    std::string title = "Vorthane: Beyond the Rim", menu_key = "F1", page = "about", about, banner, welcome,
+                desktop_note;
+    bool state_keys = true, open = true, booted = true, banner_on = false, welcome_on = false,
+         welcome_remember = false, desktop_offered = false, desktop_installed = false, controls = true,
+         joystick = true, two_joysticks = false, disk_light = true;
+    std::vector<DiskRow> disks;
+    std::vector<std::string> messages;
+    std::vector<NoteRow> notes;
+    std::vector<OptionRow> settings, hacks;
+    std::vector<DriveRow> drives;
+    std::vector<DriveChoice> drive_choices;
+    std::vector<CommandRow> commands;
+    int binding = -1;
+};
+
+void fill(Menu& m)
+{
+    m.about = "<p>A Commodore Amiga game, run by Oskavelle from your own disks.</p>";
+    for (const char* label : {"Disk 1", "Disk 2", "Save disk"})
+        m.disks.push_back({label, "verified dump", "/home/user/amiga/vorthane/disk.adf", label[0] == 'S'});
+    for (int i = 0; i < 6; i++)
+        m.messages.push_back("DF" + std::to_string(i % 2) + ": Disk " + std::to_string(i + 1) + " inserted from a ZIP archive");
+    for (int i = 0; i < 4; i++)
+        m.notes.push_back({"Saved the state to quick.sav", i == 3, 1});
+    const char* scale[] = {"1x", "2x", "3x", "fit"};
+    for (int i = 0; i < 5; i++) {
+        OptionRow r{"s", "Setting " + std::to_string(i), "What this setting does, in a sentence of hint text.",
+                    i == 1 ? "choice" : "bool", 1, {}, ""};
+        if (i == 1)
+            r.choices.assign(scale, scale + 4);
+        m.settings.push_back(r);
+    }
+    for (int i = 0; i < 10; i++) {
+        OptionRow r{"h", "Hack number " + std::to_string(i), "A longer hint that tells what the hack changes and why "
+                    "someone would want it, long enough to wrap.", i % 3 == 0 ? "choice" : "bool", 1, {},
+                    i == 4 ? "mismatch" : "active"};
+        if (i % 3 == 0)
+            r.choices = {"off", "slow", "fast", "fastest"};
+        m.hacks.push_back(r);
+    }
+    for (int i = 0; i < 4; i++)
+        m.drives.push_back({"DF" + std::to_string(i), "Disk 1", i < 2 ? i : -1});
+    for (int i = 0; i < 3; i++)
+        m.drive_choices.push_back({m.disks[static_cast<size_t>(i)].label, i});
+    m.drive_choices.push_back({"Empty", -1});
+    for (int i = 0; i < 16; i++)
+        m.commands.push_back({"Command " + std::to_string(i), i < 6,
+                              {{"Left Ctrl", 224}, {"Keypad 8", 96}, {"A", 512}}});
+}
+
+bool bind(ui::Context& context, Menu& m, ui::DataModelHandle& handle)
+{
+    ui::DataModelConstructor c = context.CreateDataModel("menu");
+    if (!c)
+        return false;
+    if (auto s = c.RegisterStruct<DiskRow>()) {
+        s.RegisterMember("label", &DiskRow::label);
+        s.RegisterMember("state", &DiskRow::state);
+        s.RegisterMember("source", &DiskRow::source);
+        s.RegisterMember("writable", &DiskRow::writable);
+    }
+    c.RegisterArray<std::vector<DiskRow>>();
+    c.RegisterArray<std::vector<std::string>>();
+    if (auto s = c.RegisterStruct<OptionRow>()) {
+        s.RegisterMember("id", &OptionRow::id);
+        s.RegisterMember("label", &OptionRow::label);
+        s.RegisterMember("hint", &OptionRow::hint);
+        s.RegisterMember("type", &OptionRow::type);
+        s.RegisterMember("value", &OptionRow::value);
+        s.RegisterMember("choices", &OptionRow::choices);
+        s.RegisterMember("status", &OptionRow::status);
+    }
+    c.RegisterArray<std::vector<OptionRow>>();
+    if (auto s = c.RegisterStruct<DriveRow>()) {
+        s.RegisterMember("name", &DriveRow::name);
+        s.RegisterMember("disk", &DriveRow::disk);
+        s.RegisterMember("role", &DriveRow::role);
+    }
+    c.RegisterArray<std::vector<DriveRow>>();
+    if (auto s = c.RegisterStruct<DriveChoice>()) {
+        s.RegisterMember("label", &DriveChoice::label);
+        s.RegisterMember("role", &DriveChoice::role);
+    }
+    c.RegisterArray<std::vector<DriveChoice>>();
+    if (auto s = c.RegisterStruct<NoteRow>()) {
+        s.RegisterMember("text", &NoteRow::text);
+        s.RegisterMember("error", &NoteRow::error);
+        s.RegisterMember("opacity", &NoteRow::opacity);
+    }
+    c.RegisterArray<std::vector<NoteRow>>();
+    if (auto s = c.RegisterStruct<KeyChip>()) {
+        s.RegisterMember("name", &KeyChip::name);
+        s.RegisterMember("input", &KeyChip::input);
+    }
+    c.RegisterArray<std::vector<KeyChip>>();
+    if (auto s = c.RegisterStruct<CommandRow>()) {
+        s.RegisterMember("label", &CommandRow::label);
+        s.RegisterMember("pad", &CommandRow::pad);
+        s.RegisterMember("keys", &CommandRow::keys);
+    }
+    c.RegisterArray<std::vector<CommandRow>>();
+    bool ok = c.Bind("title", &m.title) && c.Bind("menu_key", &m.menu_key) && c.Bind("state_keys", &m.state_keys) &&
+              c.Bind("open", &m.open) && c.Bind("booted", &m.booted) && c.Bind("page", &m.page) &&
+              c.Bind("about", &m.about) && c.Bind("disks", &m.disks) && c.Bind("messages", &m.messages) &&
+              c.Bind("banner", &m.banner) && c.Bind("banner_on", &m.banner_on) && c.Bind("notes", &m.notes) &&
+              c.Bind("settings", &m.settings) && c.Bind("hacks", &m.hacks) && c.Bind("drives", &m.drives) &&
+              c.Bind("drive_choices", &m.drive_choices) && c.Bind("desktop_offered", &m.desktop_offered) &&
+              c.Bind("desktop_installed", &m.desktop_installed) && c.Bind("desktop_note", &m.desktop_note) &&
+              c.Bind("controls", &m.controls) && c.Bind("joystick", &m.joystick) &&
+              c.Bind("two_joysticks", &m.two_joysticks) && c.Bind("commands", &m.commands) &&
+              c.Bind("binding", &m.binding) && c.Bind("disk_light", &m.disk_light) && c.Bind("welcome", &m.welcome) &&
+              c.Bind("welcome_on", &m.welcome_on) && c.Bind("welcome_remember", &m.welcome_remember);
+    for (const char* name : {"desktop", "open_disk", "import_disk", "state_save", "state_load", "state_save_as",
+                             "state_load_from", "reset", "quit", "show_page", "close", "welcome_close", "choose",
+                             "insert", "bind_key", "unbind_key", "bind_defaults"})
+        c.BindEventCallback(name, [](ui::DataModelHandle, ui::Event&, const ui::VariantList&) {});
+    handle = c.GetModelHandle();
+    return ok;
+}
+
+// Takes geometry and draws nothing.
+class NullRender : public ui::RenderInterface {
+public:
+    ui::GeometryHandle CompileGeometry(const ui::Vertex*, int, const int*, int) override { return ++made; }
+    void RenderGeometry(ui::GeometryHandle, float, float, ui::TextureHandle) override {}
+    void ReleaseGeometry(ui::GeometryHandle) override {}
+    ui::TextureHandle GenerateTexture(const uint8_t*, ui::Vector2i) override { return ++made; }
+    void ReleaseTexture(ui::TextureHandle) override {}
+    void EnableScissorRegion(bool) override {}
+    void SetScissorRegion(int, int, int, int) override {}
+
+private:
+    uintptr_t made = 0; // handles given out
+};
+
+struct Stats {
+    double median, mean; // microseconds
+};
+
+template <typename Before> Stats frames(ui::Context& context, ui::RenderGl3* render, int count, Before before)
+{
+    std::vector<double> times;
+    for (int i = 0; i < count; i++) {
+        before(i);
+        auto t0 = std::chrono::steady_clock::now();
+        context.Update();
+        if (render)
+            render->BeginFrame();
+        context.Render();
+        if (render)
+            render->EndFrame();
+        auto t1 = std::chrono::steady_clock::now();
+        if (render)
+            gl.Finish();
+        times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    std::sort(times.begin(), times.end());
+    double sum = 0;
+    for (double t : times)
+        sum += t;
+    return {times[times.size() / 2], sum / static_cast<double>(times.size())};
+}
+
+// Builds the menu on the render interface and prints its frame times;
+// gives 0, or 1 when the engine did not start.
+int run(ui::RenderInterface& render, ui::RenderGl3* gl_render, int w, int h, const char* how)
+{
+    DiskFiles files;
+    ui::SetFileInterface(&files);
+    ui::SetRenderInterface(&render);
+    Menu menu;
+    fill(menu);
+    ui::DataModelHandle handle;
+    ui::Context* context = nullptr;
+    ui::ElementDocument* document = nullptr;
+    int status = 1;
+    if (ui::Initialise() && ui::LoadFontFace("/usr/share/fonts/truetype/lato/Lato-Regular.ttf") &&
+        ui::LoadFontFace("/usr/share/fonts/truetype/lato/Lato-Bold.ttf") &&
+        (context = ui::CreateContext("menu", {w, h})) && bind(*context, menu, handle) &&
+        (document = context->LoadDocument("menu.rml"))) {
+        document->Show();
+        context->SetDensityIndependentPixelRatio(std::min(2.0f, static_cast<float>(w) / 600.0f));
+        context->ProcessMouseMove(w / 2, h / 2, 0);
+        std::printf("frame of the menu (%d x %d pixels, %s), microseconds: median / mean\n", w, h, how);
+        for (const char* page : {"about", "disks", "hacks", "controls", "settings"}) {
+            menu.page = page;
+            handle.DirtyVariable("page");
+            frames(*context, gl_render, 20, [](int) {});
+            Stats idle = frames(*context, gl_render, 400, [](int) {});
+            std::printf("  %-9s nothing dirty      %8.1f / %8.1f\n", page, idle.median, idle.mean);
+        }
+        menu.page = "controls";
+        handle.DirtyVariable("page");
+        Stats notes = frames(*context, gl_render, 400, [&](int i) {
+            for (NoteRow& n : menu.notes)
+                n.opacity = static_cast<float>(i % 100) / 100.0f;
+            handle.DirtyVariable("notes");
+        });
+        std::printf("  controls  notes dirty        %8.1f / %8.1f\n", notes.median, notes.mean);
+        Stats commands = frames(*context, gl_render, 400, [&](int i) {
+            menu.commands[0].label = "Command " + std::to_string(i);
+            handle.DirtyVariable("commands");
+        });
+        std::printf("  controls  commands dirty     %8.1f / %8.1f\n", commands.median, commands.mean);
+        Stats rebuilt = frames(*context, gl_render, 200, [&](int i) {
+            menu.messages.resize(i % 2 ? 5 : 6, "A message line");
+            handle.DirtyVariable("messages");
+        });
+        std::printf("  controls  messages resized   %8.1f / %8.1f\n", rebuilt.median, rebuilt.mean);
+        status = 0;
+    } else {
+        std::fprintf(stderr, "bench_ui: the document engine did not start\n");
+    }
+    ui::Shutdown();
+    ui::SetRenderInterface(nullptr);
+    ui::SetFileInterface(nullptr);
+    return status;
+}
+
+} // namespace
+
+int main()
+{
+    std::string why = xvfb_start();
+    if (!why.empty()) {
+        std::fprintf(stderr, "bench_ui: %s\n", why.c_str());
+        return 1;
+    }
+    if (!SDL_Init(SDL_INIT_VIDEO)) {
+        std::fprintf(stderr, "bench_ui: %s\n", SDL_GetError());
+        xvfb_stop();
+        return 1;
+    }
+    const int w = 1280, h = 960;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_Window* window = SDL_CreateWindow("bench_ui", w, h, SDL_WINDOW_OPENGL);
+    SDL_GLContext glc = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!glc || !gl_load(reinterpret_cast<GlGetProc>(SDL_GL_GetProcAddress))) {
+        std::fprintf(stderr, "bench_ui: no OpenGL 3.3 context: %s\n", SDL_GetError());
+        SDL_Quit();
+        xvfb_stop();
+        return 1;
+    }
+    ui::RenderGl3 gl_render;
+    gl_render.SetViewport(w, h);
+    NullRender null_render;
+    int status = run(gl_render, &gl_render, w, h, "OpenGL 3.3 back-end") || run(null_render, nullptr, w, h, "no drawing");
+    SDL_GL_DestroyContext(glc);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    xvfb_stop();
+    return status;
+}
