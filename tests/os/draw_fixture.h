@@ -64,7 +64,7 @@ struct Draw : ::testing::Test {
         LogFn log = m.log;
         amiga_init(m);
         m.log = log;
-        Draw::SetUp();
+        SetUp();
     }
 
     uint8_t peek8(uint32_t address) const { return (uint8_t)(peek16(m, address & ~1u) >> (address & 1 ? 0 : 8)); }
