@@ -318,10 +318,11 @@ static void blt_bitmap_rastport(Machine& m)
     int32_t x = arg16(cpu.d[2]), y = arg16(cpu.d[3]);
     int32_t w = arg16(cpu.d[4]), h = arg16(cpu.d[5]);
     uint8_t minterm = (uint8_t)cpu.d[6];
-    cpu.d[0] = 1;
     DrawContext c;
+    int opened = draw_open(m, cpu.a[1], c);
+    cpu.d[0] = 1;
     DrawBox reach;
-    if (w <= 0 || h <= 0 || draw_open(m, cpu.a[1], c) < 0 || !draw_reach(m, c, reach))
+    if (opened < 0 || w <= 0 || h <= 0 || !draw_reach(m, c, reach))
         return;
     int64_t source_stride = hle_r16(m, source + BM_BYTESPERROW);
     int source_depth = hle_r8(m, source + BM_DEPTH);
