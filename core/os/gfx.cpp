@@ -1,11 +1,12 @@
-// graphics.library (page 1 of the reserved range). No vector is answered
-// yet; the vertical-blank step does nothing.
+// graphics.library (page 1 of the reserved range). The display vectors are
+// not answered yet: every vector goes to the drawing half, which refuses
+// what it does not draw. The vertical-blank step does nothing.
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
 
-int hle_gfx_call(Machine&, uint32_t)
+int hle_gfx_call(Machine& m, uint32_t offset)
 {
-    return -1;
+    return hle_draw_call(m, offset);
 }
 
 void hle_gfx_vblank(Machine&) {}
