@@ -258,7 +258,7 @@ struct LibsLibrary : Library {
         m.hle.dos_up = 1;
         DosAssignSlot& assign = m.hle.assigns[m.hle.assign_count++];
         std::strcpy(assign.name, "LIBS");
-        assign.drive = 0;
+        assign.volume = 0; // the one volume mounted, in DF0
         assign.block = libs;
         ASSERT_EQ(fatal(), "");
     }
