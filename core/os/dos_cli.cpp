@@ -164,8 +164,8 @@ static void set_command_name(Machine& m, const char* word)
         hle_w8(m, area + 1 + i, i < length ? (uint8_t)word[i] : 0);
 }
 
-// Loads a command and starts it: 0, or -1 when the run has ended.
-static int start_command(Machine& m, const char* word, const char* args, int nil_in, int nil_out)
+// Loads a command and starts it, or ends the run.
+static void start_command(Machine& m, const char* word, const char* args, int nil_in, int nil_out)
 {
     HleState& h = m.hle;
     char file[258];
@@ -175,11 +175,11 @@ static int start_command(Machine& m, const char* word, const char* args, int nil
     else
         std::snprintf(file, sizeof file, "%s", word);
     if (m.fatal)
-        return -1;
+        return;
     uint32_t seglist = hle_dos_loadseg(m, file);
     if (!seglist) {
         amiga_fatal(m, "CLI: unknown command %s", word);
-        return -1;
+        return;
     }
     h.cli_seglist = seglist;
 
@@ -193,7 +193,7 @@ static int start_command(Machine& m, const char* word, const char* args, int nil
     uint32_t copy = stack ? hle_alloc(m, args_length + 1, MEMF_PUBLIC, 0) : 0;
     if (!copy) {
         amiga_fatal(m, "CLI: no memory to run %s", word);
-        return -1;
+        return;
     }
     h.cli_stack = stack;
     h.cli_stack_size = (uint32_t)stack_size;
@@ -207,7 +207,7 @@ static int start_command(Machine& m, const char* word, const char* args, int nil
     h.cli_in = nil_in ? dos_open(m, "NIL:", "CLI") : 0;
     h.cli_out = nil_out ? dos_open(m, "NIL:", "CLI") : 0;
     if (m.fatal)
-        return -1;
+        return;
     uint32_t console = dos_console(m);
     set_streams(m, h.cli_in ? h.cli_in : console, h.cli_out ? h.cli_out : console);
     set_command_name(m, word);
@@ -232,7 +232,6 @@ static int start_command(Machine& m, const char* word, const char* args, int nil
     cpu.a[3] = seglist * 4;
     cpu.a[4] = top - 4;
     cpu.pc = seglist * 4 + 4;
-    return 0;
 }
 
 void dos_cli_command(Machine& m, const char* line, int nil_in, int nil_out)

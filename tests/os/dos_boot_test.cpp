@@ -174,6 +174,12 @@ TEST_F(DosBootTest, TheClockStartsAtTheBootVolumesDate)
     uint64_t base = (uint64_t)CLI_DISK_DATE.days * 4320000 + CLI_DISK_DATE.minutes * 3000 +
                     CLI_DISK_DATE.ticks;
     EXPECT_EQ(dos_clock(m), base);
+    const uint32_t STAMP = hle_alloc(m, 12, DOS_MEMF, 0);
+    m.cpu.d[1] = STAMP;
+    ASSERT_EQ(hle_dos_call(m, 192), 0); // DateStamp
+    EXPECT_EQ(peek32(m, STAMP), CLI_DISK_DATE.days);
+    EXPECT_EQ(peek32(m, STAMP + 4), CLI_DISK_DATE.minutes);
+    EXPECT_EQ(peek32(m, STAMP + 8), CLI_DISK_DATE.ticks);
     uint32_t seconds, micros;
     hle_dos_time(m, seconds, micros);
     EXPECT_EQ(seconds, (uint32_t)(base / 50));
