@@ -258,7 +258,11 @@ struct LibsLibrary : Library {
         m.hle.dos_up = 1;
         DosAssignSlot& assign = m.hle.assigns[m.hle.assign_count++];
         std::strcpy(assign.name, "LIBS");
-        assign.volume = 0; // the one volume mounted, in DF0
+        assign.volume = -1;
+        for (int i = 0; i < m.hle.volume_count; i++)
+            if (std::strcmp(m.hle.volumes[i].name, m.hle.volume_names[0]) == 0)
+                assign.volume = (int8_t)i;
+        ASSERT_GE(assign.volume, 0);
         assign.block = libs;
         ASSERT_EQ(fatal(), "");
     }
