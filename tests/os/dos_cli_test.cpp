@@ -256,6 +256,22 @@ TEST_F(DosCli, TheNilHandlesOfACommandAreClosedWhenItReturns)
                                                      "dos: console: idling\n"}));
 }
 
+TEST_F(DosCli, ADefaultStackTooSmallForTheReturnAddressIsNotGiven)
+{
+    // 1 longword, and a count whose byte size wraps to 4 in 32 bits.
+    for (uint32_t longwords : {1u, 0x40000001u}) {
+        SCOPED_TRACE(longwords);
+        fresh();
+        boot(cli_disk("echo a\necho b\n"));
+        ASSERT_EQ(fatal(), "");
+        poke32(m, m.hle.cli_struct + CLI_DEFAULT_STACK, longwords);
+        run();
+        EXPECT_EQ(cli_lines(),
+                  (std::vector<std::string>{"dos: console: a\n", "CLI: command returned 2"}));
+        EXPECT_EQ(fatal(), "CLI: no memory to run echo");
+    }
+}
+
 TEST_F(DosCli, ABootDiskThatLeavesEndsTheScriptAtItsNextLine)
 {
     boot(cli_disk("echo x\necho y\n"));
