@@ -342,6 +342,8 @@ void hle_res_build(Machine& m);
 void boot_return(Machine& m);
 void hle_dos_boot(Machine& m);
 void hle_dos_cli_return(Machine& m);
+// The dos clock as seconds and microseconds since 1 January 1978.
+void hle_dos_time(Machine& m, uint32_t& seconds, uint32_t& micros);
 void hle_gfx_vblank(Machine& m);
 void hle_input_vblank(Machine& m);
 void hle_int_vblank(Machine& m);
