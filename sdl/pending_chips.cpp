@@ -16,6 +16,20 @@ int denise_copper_blocked(Machine&, int)
     return 0;
 }
 
+// The frame buffer as it stands, read as a frame that was not interlaced.
+uint32_t denise_capture(Machine& m, int x, int y)
+{
+    if (x < 0 || x > 334 || y < -17 || y > 270)
+        return 0;
+    return m.frame[2 * y + 34][2 * x];
+}
+
+// Without sprites no pointer shows.
+int denise_pointer(Machine&, int&, int&)
+{
+    return 0;
+}
+
 void blit_start(Machine& m, uint16_t bltsize)
 {
     amiga_log_once(m, 0xA0000001, "blitter not emulated yet: blit of BLTSIZE 0x%04X dropped",

@@ -20,3 +20,5 @@ int denise_copper_blocked(Machine& m, int hpos);
 // column x (position 120 + x) of line 42 + y, for 0 <= x <= 334 and
 // -17 <= y <= 270; 0 outside them.
 uint32_t denise_capture(Machine& m, int x, int y);
+// The centre of the game's pointer sprite in frame units; 0 when none shows.
+int denise_pointer(Machine& m, int& x, int& y);

@@ -30,3 +30,9 @@ uint32_t denise_capture(Machine& m, int x, int y)
         return 0;
     return m.frame[2 * y + 34][2 * x];
 }
+
+// No sprites: the pointer never shows.
+int denise_pointer(Machine&, int&, int&)
+{
+    return 0;
+}
