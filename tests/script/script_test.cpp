@@ -38,7 +38,7 @@ struct ScriptRun {
     std::string message;
 };
 
-class ScriptFixture : public testing::Test {
+class ScriptSteps : public testing::Test {
 protected:
     Bytes disk1 = adf_image("TST1", 1);
     MachinePtr m = make_machine();
@@ -97,9 +97,7 @@ protected:
     }
 };
 
-using Script_ = ScriptFixture;
-
-TEST_F(Script_, EmptyAndCommentOnlyScriptsEndBeforeAnyFrame)
+TEST_F(ScriptSteps, EmptyAndCommentOnlyScriptsEndBeforeAnyFrame)
 {
     for (const char* script : {"", "# nothing\n", "  \t\n\r\n   # a note\n\n", "\n\n\n"}) {
         ScriptRun r = run(script);
@@ -108,7 +106,7 @@ TEST_F(Script_, EmptyAndCommentOnlyScriptsEndBeforeAnyFrame)
     }
 }
 
-TEST_F(Script_, WaitsTakeTheirFrames)
+TEST_F(ScriptSteps, WaitsTakeTheirFrames)
 {
     struct Case {
         const char* script;
@@ -131,7 +129,7 @@ TEST_F(Script_, WaitsTakeTheirFrames)
     }
 }
 
-TEST_F(Script_, KeyIsPressedForOneFrameAndReleasedInTheNextStep)
+TEST_F(ScriptSteps, KeyIsPressedForOneFrameAndReleasedInTheNextStep)
 {
     start("key a\nkey f10\nwait 1\n");
     ASSERT_EQ(script_tick(*m, s), SCRIPT_FRAME);
@@ -164,7 +162,7 @@ TEST_F(Script_, KeyIsPressedForOneFrameAndReleasedInTheNextStep)
     EXPECT_STREQ(script_keys[SCRIPT_KEYS - 1].name, "shift");
 }
 
-TEST_F(Script_, ClickHomesMovesPressesAndLetsGo)
+TEST_F(ScriptSteps, ClickHomesMovesPressesAndLetsGo)
 {
     ScriptRun r = run("click 150 30\n");
     ASSERT_EQ(r.end, SCRIPT_END) << r.message;
@@ -186,7 +184,7 @@ TEST_F(Script_, ClickHomesMovesPressesAndLetsGo)
     EXPECT_EQ(r.frames[13].left, 0);
 }
 
-TEST_F(Script_, ClicksWhereThePointerIsUseTheirButtons)
+TEST_F(ScriptSteps, ClicksWhereThePointerIsUseTheirButtons)
 {
     struct Case {
         const char* script;
@@ -211,7 +209,7 @@ TEST_F(Script_, ClicksWhereThePointerIsUseTheirButtons)
     }
 }
 
-TEST_F(Script_, MouseMovesOnceKeepingTheButtons)
+TEST_F(ScriptSteps, MouseMovesOnceKeepingTheButtons)
 {
     amiga_mouse(*m, 0, 0, 0, 1);
     ScriptRun r = run("mouse 5 -3\nmouse -120 0\n");
@@ -223,7 +221,7 @@ TEST_F(Script_, MouseMovesOnceKeepingTheButtons)
     EXPECT_EQ(r.frames[1].dx, -120);
 }
 
-TEST_F(Script_, JoystickBitsHoldAndFireJoinsThem)
+TEST_F(ScriptSteps, JoystickBitsHoldAndFireJoinsThem)
 {
     ScriptRun r = run("joy up\nfire\nwait 1\njoy left+fire2\nwait 1\njoy none\nwait 1\n");
     ASSERT_EQ(r.end, SCRIPT_END) << r.message;
@@ -241,7 +239,7 @@ TEST_F(Script_, JoystickBitsHoldAndFireJoinsThem)
     EXPECT_EQ(m->paula.ports.joy[1], JOY_RIGHT);
 }
 
-TEST_F(Script_, UntilWaitsForTheColourCountOrTimesOut)
+TEST_F(ScriptSteps, UntilWaitsForTheColourCountOrTimesOut)
 {
     // The bootblock's picture shows after a few frames.
     ScriptRun r = run("until colours 9 50\nwait 1\n");
@@ -275,7 +273,7 @@ TEST_F(Script_, UntilWaitsForTheColourCountOrTimesOut)
     EXPECT_EQ(std::string(s.message), "line 1: 100 colours never reached in 3000 frames (6 on screen)");
 }
 
-TEST_F(Script_, LongLinesAreReadAsTheirFirst127Characters)
+TEST_F(ScriptSteps, LongLinesAreReadAsTheirFirst127Characters)
 {
     std::string head = "bogus";
     std::string line = head + std::string(200 - head.size(), 'x');
@@ -289,7 +287,7 @@ TEST_F(Script_, LongLinesAreReadAsTheirFirst127Characters)
     EXPECT_EQ(r.frames.size(), 3u);
 }
 
-TEST_F(Script_, DiskHackSpritesAndStateDirectives)
+TEST_F(ScriptSteps, DiskHackSpritesAndStateDirectives)
 {
     Bytes disk2 = adf_image("TST2", 2);
     amiga_attach(*m, 1, disk2.data(), 0);
@@ -312,7 +310,7 @@ TEST_F(Script_, DiskHackSpritesAndStateDirectives)
     EXPECT_EQ(m->sprites, 1u);
 }
 
-TEST_F(Script_, ShotNamesItsPictureAndGoesOn)
+TEST_F(ScriptSteps, ShotNamesItsPictureAndGoesOn)
 {
     ScriptRun r = run("shot first\nwait 1\nshot " + std::string(70, 'n') + "\nquit\n");
     ASSERT_EQ(r.end, SCRIPT_END) << r.message;
@@ -326,7 +324,7 @@ TEST_F(Script_, ShotNamesItsPictureAndGoesOn)
     EXPECT_EQ(script_tick(*m, s), SCRIPT_END);
 }
 
-TEST_F(Script_, ErrorsNameTheLineAndWhatIsWrong)
+TEST_F(ScriptSteps, ErrorsNameTheLineAndWhatIsWrong)
 {
     struct Case {
         const char* script;
