@@ -14,8 +14,10 @@ struct PlaneBlit {
     uint32_t dst;     // destination row start of the first row
     uint32_t sstride; // source BytesPerRow
     uint32_t dstride; // destination BytesPerRow
-    int sx, dx;       // first source and destination pixel columns
-    int w, h;         // size in pixels
+    int sx;           // first source pixel column
+    int dx;           // first destination pixel column
+    int w;            // width in pixels
+    int h;            // height in rows
     uint8_t minterm;  // the minterm: bit 7 B AND C, 6 B AND NOT C, 5 NOT B AND C, 4 NOT B AND NOT C
 };
 

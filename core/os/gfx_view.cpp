@@ -249,6 +249,8 @@ void hle_gfx_mrgcop(Machine& m, uint32_t view)
     if (!start || capacity < n + 3) {
         if (start)
             hle_free(m, start, capacity * 4);
+        if (m.fatal)
+            return;
         start = hle_alloc(m, (n + 3) * 4, MEMF_CHIP, 0);
         if (!start) {
             amiga_fatal(m, "MrgCop: out of chip memory");
