@@ -1,8 +1,11 @@
-// Whole-machine speed: oskavelle-testgame --headless on a Disk 1 built here,
-// whose bootblock keeps the CPU busy with a mixed loop while the copper runs
-// a list every frame and an audio channel plays. Times whole runs of the
-// program (start-up included, which is small beside them) and prints the
-// median of several, in emulated frames per second.
+// Whole-machine speed: oskavelle-testgame --headless on two Disk 1 images
+// built here. The busy disk's bootblock keeps the CPU busy with a mixed loop
+// while the copper runs a list every frame and an audio channel plays; the
+// display disk's shows a 5-plane lowres screen with a copper colour change
+// on every line and a sprite while the CPU stays busy with the same loop.
+// Times whole runs of the program (start-up included, which is small beside
+// them) and prints the median of several for each disk, in emulated frames
+// per second.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "asm/machine_busy.h"
+#include "asm/machine_display.h"
 
 extern char** environ;
 
@@ -66,6 +70,33 @@ double timed_run(const std::string& dir, const std::string& disk)
     return seconds;
 }
 
+// One disk's figure: the median rate of RUNS runs, or a negative number
+// after a message when the program did not run to the end.
+double disk_rate(const std::string& dir, const char* name, const unsigned char* bootblock,
+                 size_t size)
+{
+    std::vector<unsigned char> image(ADF_BYTES);
+    std::copy(bootblock, bootblock + size, image.begin());
+    std::string disk = dir + "/" + name + ".adf";
+    if (size != 1024 || !write_bytes(disk, image)) {
+        std::fprintf(stderr, "cannot build %s\n", disk.c_str());
+        return -1;
+    }
+    std::vector<double> rates;
+    for (int i = 0; i < RUNS; i++) {
+        double seconds = timed_run(dir, disk);
+        if (seconds <= 0) {
+            std::fprintf(stderr, "%s did not run %s to frame %d; see %s/out.txt\n",
+                         OSK_TESTGAME_PROGRAM, disk.c_str(), FRAMES, dir.c_str());
+            return -1;
+        }
+        rates.push_back(FRAMES / seconds);
+    }
+    std::remove(disk.c_str());
+    std::sort(rates.begin(), rates.end());
+    return rates[RUNS / 2];
+}
+
 } // namespace
 
 int main()
@@ -76,28 +107,25 @@ int main()
         return 1;
     }
     std::string dir = pattern;
-    std::vector<unsigned char> image(ADF_BYTES);
-    std::copy(asm_machine_busy, asm_machine_busy + asm_machine_busy_size, image.begin());
-    std::string disk = dir + "/disk1.adf";
-    if (asm_machine_busy_size != 1024 || !write_bytes(disk, image)) {
-        std::fprintf(stderr, "cannot build %s\n", disk.c_str());
-        return 1;
-    }
-    std::vector<double> rates;
-    for (int i = 0; i < RUNS; i++) {
-        double seconds = timed_run(dir, disk);
-        if (seconds <= 0) {
-            std::fprintf(stderr, "%s did not run to frame %d; see %s/out.txt\n",
-                         OSK_TESTGAME_PROGRAM, FRAMES, dir.c_str());
+    struct Disk {
+        const char* name;
+        const unsigned char* bootblock;
+        size_t size;
+    };
+    const Disk disks[] = {
+        {"busy", asm_machine_busy, asm_machine_busy_size},
+        {"display", asm_machine_display, asm_machine_display_size},
+    };
+    for (const Disk& d : disks) {
+        double rate = disk_rate(dir, d.name, d.bootblock, d.size);
+        if (rate < 0)
             return 1;
-        }
-        rates.push_back(FRAMES / seconds);
+        std::printf("whole machine, %s disk: %.0f frames/s (%.1f x real time, %.3f ms a frame), "
+                    "median of %d runs of %d frames\n",
+                    d.name, rate, rate / 49.92, 1000 / rate, RUNS, FRAMES);
+        std::fflush(stdout);
     }
-    std::sort(rates.begin(), rates.end());
-    std::printf("whole machine: %.0f frames/s (%.1f x real time), median of %d runs of %d frames\n",
-                rates[RUNS / 2], rates[RUNS / 2] / 49.92, RUNS, FRAMES);
     std::remove((dir + "/out.txt").c_str());
-    std::remove(disk.c_str());
     std::remove((dir + "/pref").c_str());
     std::remove(dir.c_str());
     return 0;

@@ -40,7 +40,7 @@ void sched_catch_up(Machine& m, uint64_t target)
         if (m.done == line_start)
             start_line(m, line);
         copper_run(m, line, hpos);
-        denise_render_to(m, hpos);
+        denise_fetch_to(m, hpos);
         uint64_t elapsed = step_end - m.done;
         cia_run(m, elapsed);
         m.paula.odd_cycle += elapsed;

@@ -113,6 +113,16 @@ static bool hle_fits(const HleState& h)
     return true;
 }
 
+// Denise indexes the frame buffer by line and field and the plane words by
+// the fetch count, and offsets pixels by the display start.
+static bool denise_fits(const DeniseState& d)
+{
+    return d.line >= 0 && d.line < DENISE_LINES && d.field <= 1 && d.lace <= 1 &&
+           d.capture_field <= 1 && count_fits(d.fetch_words, DENISE_PLANE_WORDS) &&
+           d.fetch_state >= -1 && d.fetch_state <= 1 && count_fits(d.display_start, 2 * 0xFC + 17) &&
+           count_fits(d.scroll_adjust, 8);
+}
+
 // Values that the machine later uses as indices or counts must fit before
 // anything is loaded: a state file is outside input.
 static bool section_values_fit(size_t offset, const uint8_t* bytes)
@@ -134,6 +144,8 @@ static bool section_values_fit(size_t offset, const uint8_t* bytes)
         int32_t hpos = section_value<CopperState>(bytes).hpos;
         return hpos >= 0 && hpos <= 228;
     }
+    if (offset == offsetof(Machine, denise))
+        return denise_fits(section_value<DeniseState>(bytes));
     if (offset == offsetof(Machine, hle)) {
         // The record is large; it is checked in a static copy, not on the stack.
         static HleState loaded;

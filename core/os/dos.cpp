@@ -9,11 +9,38 @@
 constexpr uint32_t DOS_NAME = 0xC02CC0;
 constexpr uint32_t ROOT_NODE = 0xC03860;
 constexpr uint8_t NT_PROCESS = 13;
+constexpr uint16_t DOS_NEGSIZE = 858; // 143 slots, down to FreeArgs
 
 // Vectors by their offset; every other offset is not provided.
 int dos_call(Machine& m, uint32_t offset)
 {
+    // Only the DOS boot starts keeping the volumes current; a call made
+    // before it (a bootblock that reaches dos.library at its fixed base)
+    // finds the drives as they are now.
+    if (!m.hle.dos_up)
+        hle_dos_mount(m);
     switch (offset) {
+    case 30: // Open
+        dos_vec_open(m);
+        return 0;
+    case 36: // Close
+        dos_vec_close(m);
+        return 0;
+    case 42: // Read
+        dos_vec_read(m);
+        return 0;
+    case 48: // Write
+        dos_vec_write(m);
+        return 0;
+    case 54: // Input
+        dos_vec_input(m);
+        return 0;
+    case 60: // Output
+        dos_vec_output(m);
+        return 0;
+    case 66: // Seek
+        dos_vec_seek(m);
+        return 0;
     case 84: // Lock
         dos_vec_lock(m);
         return 0;
@@ -29,8 +56,31 @@ int dos_call(Machine& m, uint32_t offset)
     case 126: // CurrentDir
         dos_vec_current_dir(m);
         return 0;
+    case 132: // IoErr
+        dos_vec_ioerr(m);
+        return 0;
+    case 150: // LoadSeg
+        dos_vec_loadseg(m);
+        return 0;
+    case 156: // UnLoadSeg
+        dos_vec_unloadseg(m);
+        return 0;
     case 174: // DeviceProc
         dos_vec_device_proc(m);
+        return 0;
+    case 192: // DateStamp
+        dos_vec_date_stamp(m);
+        return 0;
+    case 198: // Delay
+        return dos_vec_delay(m);
+    case 216: // IsInteractive
+        dos_vec_is_interactive(m);
+        return 0;
+    case 798: // ReadArgs: a running command's own argument text
+        hle_dos_readargs(m, m.hle.cli_seglist ? m.hle.cli_args : 0);
+        return 0;
+    case 858: // FreeArgs
+        hle_dos_freeargs(m);
         return 0;
     default:
         return -1;
@@ -85,7 +135,9 @@ void hle_dos_cli_return(Machine& m)
 // dos.library stays off LibList until DOS boots; a bootblock finds it through
 // its ROMTag (Resident: rt_MatchWord +0, rt_MatchTag +2, rt_EndSkip +6,
 // rt_Flags +10, rt_Version +11, rt_Type +12, rt_Pri +13, rt_Name +14,
-// rt_IdString +18, rt_Init +22).
+// rt_IdString +18, rt_Init +22). Its jump table reaches FreeArgs (-858), the
+// deepest vector dos provides, so it lies in the free space above
+// intuition's input handler, clear of the RootNode and DosInfo.
 void hle_dos_build(Machine& m)
 {
     hle_string(m, DOS_NAME, "dos.library");
@@ -95,7 +147,7 @@ void hle_dos_build(Machine& m)
     hle_w8(m, HLE_DOS_ROMTAG + 12, 9); // NT_LIBRARY
     hle_w32(m, HLE_DOS_ROMTAG + 14, DOS_NAME);
     hle_w32(m, HLE_DOS_ROMTAG + 22, HLE_DOS_BOOT);
-    hle_build_library(m, {HLE_DOS_BASE, HLE_PAGE_DOS, 222, 54, 9, 34, 0, DOS_NAME});
+    hle_build_library(m, {HLE_DOS_BASE, HLE_PAGE_DOS, DOS_NEGSIZE, 54, 9, 34, 0, DOS_NAME});
     hle_w32(m, HLE_DOS_BASE + 34, ROOT_NODE); // dl_Root
     hle_w32(m, ROOT_NODE + 24, DOS_INFO / 4); // rn_Info, a BPTR
 }

@@ -6,11 +6,14 @@
 #include <cstdint>
 
 struct Machine;
+struct DosHandleSlot;
 
 // AmigaDOS error codes left in pr_Result2 (IoErr).
 constexpr int32_t ERROR_NO_FREE_STORE = 103;
 constexpr int32_t ERROR_OBJECT_NOT_FOUND = 205;
 constexpr int32_t ERROR_DEVICE_NOT_MOUNTED = 218;
+constexpr int32_t ERROR_OBJECT_WRONG_TYPE = 212;
+constexpr int32_t ERROR_SEEK_ERROR = 219;
 
 constexpr uint32_t DOS_INFO = 0xC03880;         // the DosInfo of the system image
 constexpr uint32_t DOS_DEVINFO = DOS_INFO + 4;  // di_DevInfo: BPTR of the first DosList node
@@ -22,6 +25,8 @@ constexpr int DOS_MAX_ASSIGNS = 8;              // assign slots in HleState
 // Process fields read and written by dos.
 constexpr uint32_t PR_RESULT2 = 148;    // pr_Result2: the IoErr code
 constexpr uint32_t PR_CURRENT_DIR = 152; // pr_CurrentDir: BPTR of the current directory's lock
+constexpr uint32_t PR_CIS = 156;        // pr_CIS: BPTR of the current input handle
+constexpr uint32_t PR_COS = 160;        // pr_COS: BPTR of the current output handle
 constexpr uint32_t PR_WINDOW_PTR = 184; // pr_WindowPtr: -1 = no requesters
 constexpr uint32_t DOS_PROCESS_SIZE = 188; // bytes of a Process
 
@@ -38,6 +43,11 @@ constexpr uint32_t DLT_VOLUME = 2;
 
 // The dos vector switch: 0 done, 1 the PC was moved, -1 not provided.
 int dos_call(Machine& m, uint32_t offset);
+// ReadArgs with D1-D3 as the vector takes them, on the argument text of the
+// running command (0: none); D0 and IoErr as ReadArgs leaves them.
+void hle_dos_readargs(Machine& m, uint32_t argument_text);
+// FreeArgs of the RDArgs in D1.
+void hle_dos_freeargs(Machine& m);
 
 // The current Process (ExecBase's ThisTask), or 0 while ThisTask is a plain
 // Task, which has none of the Process fields.
@@ -75,3 +85,58 @@ void dos_vec_dup_lock(Machine& m);
 void dos_vec_examine(Machine& m);
 void dos_vec_current_dir(Machine& m);
 void dos_vec_device_proc(Machine& m);
+
+// Open files: the handle table of HleState and the FileHandles behind it.
+constexpr int DOS_MAX_HANDLES = 16;       // handle slots; slot 0 is the console
+constexpr uint8_t DOS_KIND_NIL = 254;     // DosHandleSlot kind of a NIL: handle
+constexpr uint8_t DOS_KIND_CONSOLE = 255; // DosHandleSlot kind of the console
+constexpr uint32_t FH_INTERACTIVE = 4;    // fh_Port: non-zero for an interactive handle
+constexpr uint32_t FH_ARG1 = 36;          // fh_Arg1: the handle's slot number plus one
+constexpr uint32_t FH_SIZE = 44;          // bytes of a FileHandle
+
+// A new FileHandle bound to a free slot 1-15: its BPTR, or 0 (IoErr 103, or
+// the run has ended when every slot is taken).
+uint32_t dos_handle(Machine& m, uint8_t kind, uint32_t header, uint32_t size);
+// Opens a file or NIL: for reading; label names the caller in the log line.
+// The handle's BPTR, or 0 with IoErr set or the run ended.
+uint32_t dos_open(Machine& m, const char* name, const char* label);
+// Closes a handle; 0 is ignored and the console stays open.
+void dos_close(Machine& m, uint32_t fh);
+// The console handle of slot 0, made on first use; 0 without memory.
+uint32_t dos_console(Machine& m);
+// The slot (and its number) of a FileHandle this runtime opened, or none
+// after the fatal that names it.
+DosHandleSlot* dos_opened(Machine& m, uint32_t fh, int& index);
+// Reads from an open file or NIL: at its position into host memory; the
+// bytes read, 0 after the fatal for a disk that has left its drive.
+uint32_t dos_slot_read(Machine& m, DosHandleSlot& slot, uint8_t* buffer, uint32_t length);
+// A host pointer to length (> 0) bytes of RAM that follow each other in the
+// emulated address space, or none.
+uint8_t* dos_ram_range(Machine& m, uint32_t address, uint32_t length);
+// The dos clock in ticks of 1/50 s since 1 January 1978: its value at the
+// DOS boot plus one tick per emulated frame since.
+uint64_t dos_clock(Machine& m);
+
+// The file vectors: arguments in D1-D3, result in D0. Delay returns like
+// dos_call.
+void dos_vec_open(Machine& m);
+void dos_vec_close(Machine& m);
+void dos_vec_read(Machine& m);
+void dos_vec_write(Machine& m);
+void dos_vec_input(Machine& m);
+void dos_vec_output(Machine& m);
+void dos_vec_seek(Machine& m);
+void dos_vec_ioerr(Machine& m);
+void dos_vec_date_stamp(Machine& m);
+int dos_vec_delay(Machine& m);
+void dos_vec_is_interactive(Machine& m);
+
+// LoadSeg and UnLoadSeg. Loads an executable by name: its segment list
+// BPTR, or 0 with IoErr set.
+uint32_t hle_dos_loadseg(Machine& m, const char* name);
+// Frees a segment list and, for an overlaid program, its tables and file.
+void dos_unloadseg(Machine& m, uint32_t seglist);
+// The hunk loader's reader on an open handle (user is its DosHandleSlot).
+uint32_t dos_hunk_read(Machine& m, void* user, uint8_t* buffer, uint32_t count);
+void dos_vec_loadseg(Machine& m);
+void dos_vec_unloadseg(Machine& m);

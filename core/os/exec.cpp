@@ -541,6 +541,14 @@ int hle_exec_call(Machine& m, uint32_t offset)
     case 654: // CreateIORequest
     case 666: // CreateMsgPort
         return hle_exec_io_call(m, offset);
+    case 96:  // FindResident
+    case 408: // OldOpenLibrary
+    case 414: // CloseLibrary
+    case 420: // SetFunction
+    case 552: // OpenLibrary
+        return hle_exec_lib_call(m, offset);
+    case 522: // RawDoFmt
+        return hle_exec_raw_do_fmt(m);
     case 198: // AllocMem
     case 204: // AllocAbs
     case 210: // FreeMem

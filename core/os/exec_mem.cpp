@@ -189,13 +189,16 @@ void hle_free(Machine& m, uint32_t address, uint32_t size)
         amiga_fatal(m, "FreeMem(0x%06X, %u) outside every MemHeader", address8 & 0xFFFFFF, shown);
         return;
     }
+    // Native code gives its memory back after a fatal error too (a refused
+    // file, say); only a free list that this walk finds broken stops it.
+    uint32_t fatal_before = m.fatal;
     uint32_t prev = 0;
     uint32_t next = next_chunk(m, h, 0);
     while (next && next < address8) {
         prev = next;
         next = next_chunk(m, h, next);
     }
-    if (m.fatal)
+    if (m.fatal != fatal_before)
         return;
     uint64_t prev_end = prev ? (uint64_t)prev + hle_r32(m, prev + MC_BYTES) : 0;
     if ((next && address8 + size8 > next) || prev_end > address8) {

@@ -51,7 +51,7 @@ constexpr uint32_t HLE_TD_BASE = 0xC02A24;        // trackdisk.device
 constexpr uint32_t HLE_INPUT_BASE = 0xC02E24;     // input.device
 constexpr uint32_t HLE_INTUITION_BASE = 0xC032D4; // IntuitionBase
 constexpr uint32_t HLE_EXPANSION_BASE = 0xC03496; // expansion.library (stub 0)
-constexpr uint32_t HLE_DOS_BASE = 0xC0381E;       // DosLibrary
+constexpr uint32_t HLE_DOS_BASE = 0xC03E5A;       // DosLibrary
 constexpr uint32_t HLE_AUDIO_BASE = 0xC03924;     // audio.device
 constexpr uint32_t HLE_LAYERS_BASE = 0xC03A2E;    // layers.library
 constexpr uint32_t HLE_BOOT_TASK = 0xC01570;      // the Task that ThisTask names at boot
@@ -294,6 +294,16 @@ void hle_cause(Machine& m, uint32_t interrupt);
 // AllocSignal: the bit number (any free one for a negative number), or -1.
 int32_t hle_exec_alloc_signal(Machine& m, int32_t number);
 void hle_exec_free_signal(Machine& m, uint32_t number);
+
+// exec's library vectors (FindResident, OldOpenLibrary, CloseLibrary,
+// SetFunction, OpenLibrary); -1 for any other offset.
+int hle_exec_lib_call(Machine& m, uint32_t offset);
+// exec RawDoFmt: calls the program's putChProc through continuations.
+int hle_exec_raw_do_fmt(Machine& m);
+// Formats the text of a RawDoFmt format and data stream into a new block
+// (MEMF_PUBLIC) of count bytes, the NUL included: its address, or 0 after a
+// fatal error. data_end is where the data stream ends.
+uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, uint32_t& data_end);
 
 // Device entry points that exec's I/O reaches besides trackdisk's. An input
 // request is always finished in the call; an audio request is finished (1)

@@ -10,16 +10,16 @@
 #include "asm/run_nop_loop.h"
 #include "core/machine/custom.h"
 #include "core/machine/interp.h"
-#include "tests/support/fakes/chip_fakes.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
 
 constexpr uint32_t LIST = 0x1000;
 constexpr uint16_t END1 = 0xFFFF, END2 = 0xFFFE; // WAIT for a position never reached
+// COLOR00 as no register write leaves it: the top byte of a colour is 0.
+constexpr uint32_t UNWRITTEN = 0xFF000000u;
 
-// A copper MOVE to COLOR00 reaches Denise's stand-in as a render up to the
-// copper's position and the write; this is one such write.
+// A copper MOVE to COLOR00 at the copper's position; this is one such write.
 struct ColourWrite {
     int hpos;
     int value;
@@ -33,18 +33,10 @@ std::ostream& operator<<(std::ostream& out, const ColourWrite& w)
 
 using Writes = std::vector<ColourWrite>;
 
-Writes colour_writes()
+// The 12-bit COLORxx value that Denise stored as 0x00RRGGBB.
+int colour_register(uint32_t rgb)
 {
-    Writes writes;
-    const std::vector<std::string>& calls = chip_calls();
-    for (size_t i = 0; i + 1 < calls.size(); i++) {
-        int hpos, reg, value;
-        if (std::sscanf(calls[i].c_str(), "denise_render_to %d", &hpos) == 1 &&
-            std::sscanf(calls[i + 1].c_str(), "denise_write 0x%x 0x%x", &reg, &value) == 2 &&
-            reg == 0x180)
-            writes.push_back({hpos, value});
-    }
-    return writes;
+    return (int)((rgb >> 12 & 0xF00) | (rgb >> 8 & 0x0F0) | (rgb >> 4 & 0x00F));
 }
 
 struct CopperFixture {
@@ -55,11 +47,7 @@ struct CopperFixture {
         m->paula.dmacon = DMAF_DMAEN | DMAF_COPEN;
         m->copper.cop1lc = LIST;
         copper_restart(*m, 1);
-        chip_calls().clear();
-        denise_fake_blocked = nullptr;
     }
-
-    ~CopperFixture() { denise_fake_blocked = nullptr; }
 
     void list(uint32_t address, std::initializer_list<uint16_t> words)
     {
@@ -77,12 +65,19 @@ struct CopperFixture {
         return run(number, target);
     }
 
-    // The rest of the line up to a target, from where the copper stands.
+    // The rest of the line up to a target, from where the copper stands, one
+    // colour clock at a time: a write in the slot at h shows in the step
+    // that runs up to h + 1.
     Writes run(int number, int target)
     {
-        chip_calls().clear();
-        copper_run(*m, number, target);
-        return colour_writes();
+        Writes writes;
+        for (int to = m->copper.hpos + 1; to <= target; to++) {
+            m->denise.colour[0] = UNWRITTEN;
+            copper_run(*m, number, to);
+            if (m->denise.colour[0] != UNWRITTEN)
+                writes.push_back({to - 1, colour_register(m->denise.colour[0])});
+        }
+        return writes;
     }
 };
 
@@ -358,25 +353,32 @@ TEST(Copper, Slot0xE0DelaysTheInstructionFetchedThere)
     EXPECT_EQ(f.run(0, 227), (Writes{{0xE2, 0x0001}}));
 }
 
-static int block_4_and_6(int hpos)
+// Six lowres planes fetched from colour clock 0 on every line up to 300:
+// the planes take the slots at 2 and 6 of every eight.
+void six_planes_from_clock_0(Machine& m)
 {
-    return (hpos & 7) == 4 || (hpos & 7) == 6;
+    m.paula.dmacon |= DMAF_BPLEN;
+    m.denise.bplcon0 = 0x6000;
+    m.denise.diwstrt = 0x0081;
+    m.denise.diwstop = 0x2CC1;
+    m.denise.ddfstrt = 0x0000;
+    m.denise.ddfstop = 0x00D8;
 }
 
 TEST(Copper, BitplaneSlotsAreSkippedButWaitsCompareInThem)
 {
     CopperFixture f;
-    denise_fake_blocked = block_4_and_6;
+    six_planes_from_clock_0(*f.m);
     f.list(LIST, {0x0180, 0x0001, 0x0180, 0x0002, 0x0180, 0x0003, END1, END2});
-    EXPECT_EQ(f.line(0), (Writes{{2, 0x0001}, {10, 0x0002}, {18, 0x0003}}));
+    EXPECT_EQ(f.line(0), (Writes{{4, 0x0001}, {12, 0x0002}, {20, 0x0003}}));
 
-    // The WAIT is fetched at 0 and 2; its start slot 4 is blocked, so it
-    // starts at 8 and compares from 10 on. Blocked slots still compare:
-    // the wait for 0x14 ends in the blocked slot 0x14.
+    // The WAIT is fetched at 0 and 4; it starts at 8 and compares from 10
+    // on. Blocked slots still compare: the wait for 0x16 ends in the blocked
+    // slot 0x16, and the MOVE takes 0x18 and 0x1C.
     CopperFixture g;
-    denise_fake_blocked = block_4_and_6;
-    g.list(LIST, {0x0015, 0xFFFE, 0x0180, 0x0123, END1, END2});
-    EXPECT_EQ(g.line(0), (Writes{{0x1A, 0x0123}}));
+    six_planes_from_clock_0(*g.m);
+    g.list(LIST, {0x0017, 0xFFFE, 0x0180, 0x0123, END1, END2});
+    EXPECT_EQ(g.line(0), (Writes{{0x1C, 0x0123}}));
 }
 
 TEST(Copper, ListsJumpThroughCopjmp2)

@@ -107,6 +107,8 @@ TEST_F(States, MalformedFilesAreRefusedAndChangeNothing)
     static const int32_t ring_end = 64, negative = -1;
     static const uint32_t too_many_loads = LOAD_LOG_SIZE + 1;
     static const int32_t one = 1, nine = 9, seventeen = 17;
+    static const uint8_t two = 2;
+    static const int32_t sixty_five = 65, line_313 = 313, two_32 = 2, far_left = -0x7FFFFFFF;
     static const uint64_t clock_far_ahead = 123456789ull << 20, clock_zero = 0;
     std::vector<Case> cases = {
         {"43 bytes", [](auto& b) { b.resize(43); }, "not an Oskavelle state"},
@@ -140,6 +142,28 @@ TEST_F(States, MalformedFilesAreRefusedAndChangeNothing)
          "the done section holds values this build cannot use"},
         {"copper position", poke_section("copper", offsetof(CopperState, hpos), &negative, 4),
          "the copper section holds values this build cannot use"},
+        {"interlace field", poke_section("denise", offsetof(DeniseState, field), &two, 1),
+         "the denise section holds values this build cannot use"},
+        {"capture field", poke_section("denise", offsetof(DeniseState, capture_field), &two, 1),
+         "the denise section holds values this build cannot use"},
+        {"latched interlace", poke_section("denise", offsetof(DeniseState, lace), &two, 1),
+         "the denise section holds values this build cannot use"},
+        {"plane words fetched", poke_section("denise", offsetof(DeniseState, fetch_words),
+                                             &sixty_five, 4),
+         "the denise section holds values this build cannot use"},
+        {"plane words negative", poke_section("denise", offsetof(DeniseState, fetch_words),
+                                              &negative, 4),
+         "the denise section holds values this build cannot use"},
+        {"display line", poke_section("denise", offsetof(DeniseState, line), &line_313, 4),
+         "the denise section holds values this build cannot use"},
+        {"fetch state", poke_section("denise", offsetof(DeniseState, fetch_state), &two_32, 4),
+         "the denise section holds values this build cannot use"},
+        {"display start", poke_section("denise", offsetof(DeniseState, display_start),
+                                       &far_left, 4),
+         "the denise section holds values this build cannot use"},
+        {"scroll adjust", poke_section("denise", offsetof(DeniseState, scroll_adjust),
+                                       &nine, 4),
+         "the denise section holds values this build cannot use"},
         {"continuation depth", poke_section("hle", offsetof(HleState, frame_depth), &nine, 4),
          "the hle section holds values this build cannot use"},
         {"software interrupts", poke_section("hle", offsetof(HleState, soft_count), &negative, 4),

@@ -58,7 +58,7 @@ const Base bases[] = {
     {"input.device", 0xC02E24, 3, 6, 36, 34, 3, 0, 0},
     {"trackdisk.device", 0xC02A24, 2, 6, 36, 64, 3, 0, 0},
     {"audio.device", 0xC03924, 7, 6, 36, 34, 3, 34, 0},
-    {"dos.library", 0xC0381E, 5, 37, 222, 54, 9, 34, 0},
+    {"dos.library", 0xC03E5A, 5, 143, 858, 54, 9, 34, 0},
 };
 
 TEST_F(SystemImage, ExceptionVectorsPointIntoPageFifteenAndVectorOneIsExecBase)
@@ -240,7 +240,7 @@ TEST_F(SystemImage, BootTaskRequestPortUnitsAndDosTag)
     EXPECT_EQ(string_at(peek32(*m, 0xC0370E)), "dos.library");
     EXPECT_EQ(peek32(*m, 0xC03712), 0u);
     EXPECT_EQ(peek32(*m, 0xC03716), (uint32_t)HLE_DOS_BOOT);
-    EXPECT_EQ(peek32(*m, 0xC0381E + 34), 0xC03860u);
+    EXPECT_EQ(peek32(*m, 0xC03E5A + 34), 0xC03860u);
     EXPECT_EQ(peek32(*m, 0xC03878), 0x300E20u);
 }
 

@@ -266,9 +266,9 @@ TEST_F(Locks, VectorsThroughTheDispatcher)
     EXPECT_EQ(m->cpu.d[1], m->cpu.d[0]);
 
     m->cpu.a[7] = STACK;
-    m->cpu.pc = HLE_BASE + HLE_PAGE_DOS * 0x1000 + 30; // Open: not here yet
+    m->cpu.pc = HLE_BASE + HLE_PAGE_DOS * 0x1000 + 72; // DeleteFile: files are read-only
     hle_dispatch(*m);
-    EXPECT_EQ(fatal(), "dos.library LVO -30 (0x01E) is not implemented, called from 0x002468");
+    EXPECT_EQ(fatal(), "dos.library LVO -72 (0x048) is not implemented, called from 0x002468");
 }
 
 struct Packets : DosWorld {

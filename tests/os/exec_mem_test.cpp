@@ -196,6 +196,18 @@ TEST_F(ExecMemory, AFreeListWrittenOverByTheProgramEndsTheRun)
     EXPECT_STREQ(m->fatal_message, "MemHeader at 0x000400 has a corrupt free list at 0x0059E8");
 }
 
+// Native code that ends the run still gives back what it holds.
+TEST_F(ExecMemory, FreeingGoesOnAfterTheRunHasEnded)
+{
+    uint32_t before = free_bytes(CHIP_HEADER);
+    uint32_t block = hle_alloc(*m, 64, MEMF_CHIP, 0);
+    amiga_fatal(*m, "the run ends");
+    hle_free(*m, block, 64);
+    EXPECT_EQ(free_bytes(CHIP_HEADER), before);
+    EXPECT_EQ(chunks(CHIP_HEADER), (std::vector<Chunk>{{0x59E8, 0x7A618}}));
+    EXPECT_STREQ(m->fatal_message, "the run ends");
+}
+
 TEST_F(ExecMemory, ExecVectors)
 {
     m->cpu.d[0] = 100;

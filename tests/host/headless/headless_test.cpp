@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "asm/headless_blit.h"
 #include "asm/headless_fail.h"
 #include "asm/headless_idle.h"
 #include "asm/headless_read.h"
@@ -28,6 +29,11 @@ Bytes boot_disk(const unsigned char* bootblock, size_t size)
     EXPECT_EQ(size, 1024u);
     std::copy(bootblock, bootblock + size, image.begin());
     return image;
+}
+
+uint16_t be16(const Bytes& bytes, uint32_t at)
+{
+    return (uint16_t)(bytes[at] << 8 | bytes[at + 1]);
 }
 
 uint32_t be32(const Bytes& bytes, uint32_t at)
@@ -100,6 +106,36 @@ TEST(Headless, IdleBootblockRunsItsFramesAndDumpsChipRam)
     EXPECT_EQ(be32(chip, SIGNATURE), 0x4F534B31u); // "OSK1"
     EXPECT_EQ(be32(chip, SIGNATURE + 4), 0xC00276u); // A6: ExecBase
     EXPECT_EQ(be32(chip, SIGNATURE + 8), 0xC014E2u); // A1: the boot request
+}
+
+TEST(Headless, BootblockDrawsIntoChipRamWithTheBlitter)
+{
+    RunDir run;
+    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_blit, asm_headless_blit_size));
+    std::string dump = run.dir.at("chip.bin");
+    ProcessRun r = run.testgame({"--headless", "--frames", "5", "--dump", dump, disk1});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("blit"), std::string::npos) << r.out;
+
+    Bytes chip = read_file(dump);
+    ASSERT_EQ(chip.size(), 524288u);
+    EXPECT_EQ(be32(chip, SIGNATURE), 0x424C5431u); // "BLT1": the bootblock got to its end
+    EXPECT_EQ(be16(chip, SIGNATURE + 4) & 0x0040, 0x0040); // INTREQR: BLIT
+    EXPECT_EQ(be16(chip, SIGNATURE + 6), 0x02D0); // DMACONR: neither BBUSY nor BZERO
+    // The pattern 0x1234 0x5678 0x9ABC 0xDEF7 shifted right by 4: the first
+    // row shifts in zeros, every later row the 7 that ends the row before.
+    for (uint32_t row = 0; row < 16; row++) {
+        uint32_t at = 0x30000 + 8 * row;
+        EXPECT_EQ(be16(chip, at), row ? 0x7123 : 0x0123) << row;
+        EXPECT_EQ(be32(chip, at + 2), 0x456789ABu) << row;
+        EXPECT_EQ(be16(chip, at + 6), 0xCDEF) << row;
+    }
+    EXPECT_EQ(be32(chip, 0x30080), 0u);
+    for (uint32_t y = 0; y < 16; y++) {
+        EXPECT_EQ(be16(chip, 0x38000 + 40 * y), 0x8000 >> y) << y;
+        EXPECT_EQ(be16(chip, 0x38002 + 40 * y), 0) << y;
+    }
+    EXPECT_EQ(be16(chip, 0x38000 + 40 * 16), 0);
 }
 
 TEST(Headless, FrameLimitIsCheckedBeforeEveryFrame)

@@ -1,0 +1,212 @@
+// exec's RawDoFmt: the text is formatted natively, then handed to the
+// program's putChProc one character at a time, each call through a
+// continuation, the final NUL included.
+#include "core/machine/amiga.h"
+#include "core/machine/mem.h"
+#include "core/os/hle.h"
+
+constexpr uint32_t OUT_SIZE = 1024; // characters formatted at most, with the NUL
+// Widths and precisions beyond the text's room change nothing that is kept.
+constexpr uint32_t FIELD_LIMIT = OUT_SIZE;
+
+struct FmtOut {
+    char text[OUT_SIZE]; // the formatted characters
+    uint32_t length;     // characters in text, at most OUT_SIZE - 1
+};
+
+static void put(FmtOut& out, char c)
+{
+    if (out.length < OUT_SIZE - 1)
+        out.text[out.length++] = c;
+}
+
+static void pad(FmtOut& out, char c, uint32_t count)
+{
+    for (uint32_t i = 0; i < count && out.length < OUT_SIZE - 1; i++)
+        put(out, c);
+}
+
+// A byte of RAM; reading stops where RAM ends, as at a NUL.
+static uint8_t ram_byte(Machine& m, uint32_t address)
+{
+    const uint8_t* p = mem_ram(m, address);
+    return p ? *p : 0;
+}
+
+static bool is_digit(uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+static uint32_t field_number(Machine& m, uint32_t& f, uint8_t& c)
+{
+    uint32_t value = 0;
+    for (; is_digit(c); c = ram_byte(m, f++))
+        if (value < FIELD_LIMIT)
+            value = value * 10 + (uint32_t)(c - '0');
+    return value < FIELD_LIMIT ? value : FIELD_LIMIT;
+}
+
+// The digits of value in a base, most significant first.
+static uint32_t digits(uint32_t value, uint32_t base, const char* symbols, char* out)
+{
+    char reversed[12];
+    uint32_t n = 0;
+    do {
+        reversed[n++] = symbols[value % base];
+        value /= base;
+    } while (value);
+    for (uint32_t i = 0; i < n; i++)
+        out[i] = reversed[n - 1 - i];
+    return n;
+}
+
+// Copies at most limit characters of RAM text into a field buffer.
+static uint32_t ram_text(Machine& m, uint32_t address, uint32_t limit, char* out)
+{
+    uint32_t n = 0;
+    for (uint8_t c; n < limit && (c = ram_byte(m, address + n)) != 0; n++)
+        out[n] = (char)c;
+    return n;
+}
+
+uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, uint32_t& data_end)
+{
+    FmtOut out;
+    char field[FIELD_LIMIT];
+    out.length = 0;
+    uint32_t f = format;
+    for (uint8_t c; (c = ram_byte(m, f++)) != 0;) {
+        if (c != '%') {
+            put(out, (char)c);
+            continue;
+        }
+        c = ram_byte(m, f++);
+        bool left = c == '-';
+        if (left)
+            c = ram_byte(m, f++);
+        bool zero = c == '0';
+        uint32_t width = field_number(m, f, c);
+        uint32_t precision = FIELD_LIMIT;
+        if (c == '.') {
+            c = ram_byte(m, f++);
+            precision = field_number(m, f, c);
+        }
+        bool is_long = c == 'l';
+        if (is_long)
+            c = ram_byte(m, f++);
+        auto argument = [&]() {
+            uint32_t value = is_long ? hle_r32(m, data) : hle_r16(m, data);
+            data += is_long ? 4 : 2;
+            return value;
+        };
+        uint32_t length = 0;
+        bool text = false;
+        switch (c) {
+        case 'd': {
+            uint32_t value = argument();
+            int32_t v = is_long ? (int32_t)value : (int16_t)value;
+            uint32_t magnitude = v < 0 ? 0u - (uint32_t)v : (uint32_t)v;
+            if (v < 0)
+                field[length++] = '-';
+            length += digits(magnitude, 10, "0123456789", field + length);
+            break;
+        }
+        case 'u':
+            length = digits(argument(), 10, "0123456789", field);
+            break;
+        case 'x':
+            length = digits(argument(), 16, "0123456789abcdef", field);
+            break;
+        case 'X':
+            length = digits(argument(), 16, "0123456789ABCDEF", field);
+            break;
+        case 'c':
+            field[length++] = (char)(argument() & 0xFF);
+            break;
+        case 's':
+            length = ram_text(m, hle_r32(m, data), precision, field);
+            data += 4;
+            text = true;
+            break;
+        case 'b': {
+            uint32_t bstr = hle_r32(m, data) << 2;
+            data += 4;
+            uint32_t stored = ram_byte(m, bstr);
+            length = ram_text(m, bstr + 1, stored < precision ? stored : precision, field);
+            text = true;
+            break;
+        }
+        case '%':
+            field[length++] = '%';
+            break;
+        default:
+            amiga_fatal(m, "exec RawDoFmt: format type '%c' is not implemented", c);
+            return 0;
+        }
+        uint32_t fill = width > length ? width - length : 0;
+        if (!left)
+            pad(out, zero && !text ? '0' : ' ', fill);
+        for (uint32_t i = 0; i < length; i++)
+            put(out, field[i]);
+        if (left)
+            pad(out, ' ', fill);
+    }
+    count = out.length + 1;
+    data_end = data;
+    uint32_t block = hle_alloc(m, count, MEMF_PUBLIC, 0);
+    if (!block) {
+        amiga_fatal(m, "exec RawDoFmt: no memory for %u characters", count);
+        return 0;
+    }
+    for (uint32_t i = 0; i < out.length; i++)
+        hle_w8(m, block + i, (uint8_t)out.text[i]);
+    hle_w8(m, block + out.length, 0);
+    return block;
+}
+
+// RawDoFmt: A0 format, A1 data stream, A2 putChProc, A3 its data.
+int hle_exec_raw_do_fmt(Machine& m)
+{
+    CpuState& cpu = m.cpu;
+    if (!cpu.a[2]) {
+        amiga_fatal(m, "exec RawDoFmt with no putChProc is not implemented");
+        return 0;
+    }
+    uint32_t count, data_end;
+    uint32_t block = hle_fmt(m, cpu.a[0], cpu.a[1], count, data_end);
+    if (!block)
+        return 0;
+    HleFrame frame{};
+    frame.kind = HLE_FRAME_PUTCHAR;
+    frame.node = cpu.a[3];
+    frame.save[0] = block;
+    frame.save[1] = 1;
+    frame.save[2] = count;
+    frame.save[3] = data_end;
+    frame.save[4] = cpu.a[2];
+    if (hle_call(m, frame, cpu.a[2]))
+        cpu.d[0] = hle_r8(m, block);
+    return 1;
+}
+
+// Each return from putChProc: the next character, or, after the NUL, the
+// end of the data stream to RawDoFmt's caller with its A3.
+void hle_exec_fmt_continue(Machine& m, const HleFrame& frame)
+{
+    CpuState& cpu = m.cpu;
+    uint32_t block = frame.save[0];
+    uint32_t index = frame.save[1];
+    if (index < frame.save[2]) {
+        HleFrame next = frame;
+        next.save[1] = index + 1;
+        if (hle_call(m, next, frame.save[4]))
+            cpu.d[0] = hle_r8(m, block + index);
+        return;
+    }
+    hle_free(m, block, frame.save[2]);
+    cpu.d[0] = frame.save[3];
+    cpu.a[3] = frame.node;
+    cpu.pc = hle_r32(m, cpu.a[7]);
+    cpu.a[7] += 4;
+}

@@ -1,0 +1,167 @@
+// RawDoFmt: the format language as one table of format, data stream and
+// text, and a 68000 program whose putChProc receives the characters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "asm/exec_rawdofmt.h"
+#include "core/machine/interp.h"
+#include "core/os/hle.h"
+#include "tests/support/machine_fixture.h"
+
+namespace {
+
+constexpr uint32_t FORMAT = 0x20000;
+constexpr uint32_t DATA = 0x20400;
+constexpr uint32_t STRINGS = 0x20800; // strings the data stream points to, 0x40 apart
+constexpr uint32_t RAM_END_TEXT = 0xC7FFFC; // four characters that RAM's end cuts off
+
+// One item of the data stream.
+struct Arg {
+    char kind;        // 'W' word, 'L' longword, 'S' address of a string, 'B' BPTR of a BCPL string
+    uint32_t value;   // W and L
+    std::string text; // S and B
+};
+Arg W(uint32_t v) { return {'W', v, ""}; }
+Arg L(uint32_t v) { return {'L', v, ""}; }
+Arg S(const std::string& s) { return {'S', 0, s}; }
+Arg B(const std::string& s) { return {'B', 0, s}; }
+Arg At(uint32_t address) { return {'L', address, ""}; }
+
+struct Case {
+    std::string format;
+    std::vector<Arg> data;
+    std::string text;
+};
+
+const std::vector<Case> cases = {
+    {"plain text", {}, "plain text"},
+    {"%5ld|%-4s|%04x", {L(42), S("ab"), W(0x1F)}, "   42|ab  |001f"},
+    {"%d %d", {W(0xFFFF), W(7)}, "-1 7"},
+    {"%ld", {L(0x80000000)}, "-2147483648"},
+    {"%u %lu", {W(0xFFFF), L(0xFFFFFFFF)}, "65535 4294967295"},
+    {"%05d", {W((uint16_t)-42)}, "00-42"},
+    {"%-5d|", {W(3)}, "3    |"},
+    {"%-05d|", {W(3)}, "3    |"},
+    {"%x %lX", {W(0xABCD), L(0xDEADBEEF)}, "abcd DEADBEEF"},
+    {"%.5d", {W(7)}, "7"},
+    {"%c%lc", {W(0x4141), L(0x42)}, "AB"},
+    {"%.2s|%.s|%-6.3s|", {S("hello"), S("x"), S("hello")}, "he||hel   |"},
+    {"%05s", {S("ab")}, "   ab"},
+    {"%%|%3%|%03%", {}, "%|  %|00%"},
+    {"%b|%.2b|%3b|", {B("xyz"), B("xyz"), B("")}, "xyz|xy|   |"},
+    {"%s|", {At(RAM_END_TEXT)}, "wxyz|"},
+    {"%1100d", {W(5)}, std::string(1023, ' ')},
+    {std::string(1030, 'a'), {}, std::string(1023, 'a')},
+};
+
+uint32_t arg_size(const Arg& a)
+{
+    return a.kind == 'W' ? 2 : 4;
+}
+
+struct Fmt : ::testing::Test {
+    MachinePtr machine = make_machine();
+    Machine& m = *machine;
+    void SetUp() override { hle_build(m); }
+    void poke_text(uint32_t address, const std::string& text)
+    {
+        poke_bytes(m, address, reinterpret_cast<const unsigned char*>(text.c_str()), text.size() + 1);
+    }
+    uint8_t peek8(uint32_t address) const
+    {
+        return (uint8_t)(peek16(m, address & ~1u) >> (address & 1 ? 0 : 8));
+    }
+    std::string text_at(uint32_t address, uint32_t length) const
+    {
+        std::string s;
+        for (uint32_t i = 0; i < length; i++)
+            s += (char)peek8(address + i);
+        return s;
+    }
+};
+
+struct FmtTable : Fmt, ::testing::WithParamInterface<size_t> {};
+
+TEST_P(FmtTable, FormatsTheDataStream)
+{
+    const Case& c = cases[GetParam()];
+    SCOPED_TRACE("format '" + c.format.substr(0, 40) + "'");
+    poke_text(FORMAT, c.format);
+    poke_bytes(m, RAM_END_TEXT, reinterpret_cast<const unsigned char*>("wxyz"), 4);
+    uint32_t at = DATA;
+    uint32_t string = STRINGS;
+    for (const Arg& a : c.data) {
+        if (a.kind == 'W') {
+            poke16(m, at, (uint16_t)a.value);
+        } else if (a.kind == 'L') {
+            poke32(m, at, a.value);
+        } else if (a.kind == 'S') {
+            poke_text(string, a.text);
+            poke32(m, at, string);
+        } else {
+            unsigned char length = (unsigned char)a.text.size();
+            poke_bytes(m, string, &length, 1);
+            poke_bytes(m, string + 1, reinterpret_cast<const unsigned char*>(a.text.data()), a.text.size());
+            poke32(m, at, string / 4);
+        }
+        at += arg_size(a);
+        string += 0x40;
+    }
+    uint32_t free_before = hle_avail(m, 0);
+    uint32_t count = 0, data_end = 0;
+    uint32_t block = hle_fmt(m, FORMAT, DATA, count, data_end);
+    ASSERT_NE(block, 0u) << m.fatal_message;
+    EXPECT_EQ(count, c.text.size() + 1);
+    EXPECT_EQ(text_at(block, count), c.text + std::string(1, '\0'));
+    EXPECT_EQ(data_end, at);
+    hle_free(m, block, count);
+    EXPECT_EQ(hle_avail(m, 0), free_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FmtTable, ::testing::Range<size_t>(0, cases.size()));
+
+TEST_F(Fmt, AnUnknownTypeEndsTheRun)
+{
+    poke_text(FORMAT, "%q");
+    uint32_t count, data_end;
+    EXPECT_EQ(hle_fmt(m, FORMAT, DATA, count, data_end), 0u);
+    EXPECT_STREQ(m.fatal_message, "exec RawDoFmt: format type 'q' is not implemented");
+}
+
+TEST_F(Fmt, RawDoFmtWithoutAPutChProcEndsTheRun)
+{
+    m.cpu.a[7] = 0x7F000;
+    poke32(m, 0x7F000, 0x12344);
+    m.cpu.a[2] = 0;
+    m.cpu.pc = HLE_BASE + 522;
+    EXPECT_EQ(hle_dispatch(m), 0);
+    EXPECT_STREQ(m.fatal_message, "exec RawDoFmt with no putChProc is not implemented");
+}
+
+TEST_F(Fmt, PutChProcGetsEveryCharacterAndTheNul)
+{
+    constexpr uint32_t base = 0x30000;
+    constexpr uint32_t results = base + 0x800;
+    interp_init(m);
+    poke_bytes(m, base, asm_exec_rawdofmt, asm_exec_rawdofmt_size);
+    m.cpu.pc = base;
+    m.cpu.a[6] = HLE_EXEC_BASE;
+    m.cpu.a[7] = 0xC014B2;
+    m.cpu.other_sp = 0xC80000;
+    uint32_t free_before = hle_avail(m, 0);
+    for (int frames = 0; frames < 5 && !m.fatal && peek32(m, results) != 0x600D; frames++)
+        EXPECT_EQ(amiga_run_frame(m), 0);
+    ASSERT_EQ(peek32(m, results), 0x600Du) << m.fatal_message;
+    EXPECT_EQ(text_at(results + 16, 16), std::string("   42|ab  |001f") + std::string(1, '\0'));
+    EXPECT_EQ(peek32(m, results + 12), 16u) << "15 characters and the NUL";
+    EXPECT_EQ(peek32(m, results + 8), results + 16) << "A3 as RawDoFmt was given it";
+    uint32_t data = peek32(m, results + 4) - 10;
+    EXPECT_EQ(peek32(m, data), 42u) << "D0 is the end of the data stream";
+    EXPECT_EQ(hle_avail(m, 0), free_before);
+    EXPECT_EQ(m.hle.frame_depth, 0);
+    EXPECT_EQ(m.cpu.a[7], 0xC014B2u);
+}
+
+} // namespace
