@@ -73,7 +73,8 @@ void hle_gfx_init_rastport(Machine& m, uint32_t rastport)
     amiga_log_once(m, 0xC1000000, "InitRastPort: rp_Font left 0, there is no ROM font");
 }
 
-static void init_bitmap(Machine& m, uint32_t bitmap, uint32_t depth, uint32_t width, uint32_t height)
+static void init_bitmap(Machine& m, uint32_t bitmap, uint32_t depth, uint32_t width,
+                        uint32_t height)
 {
     hle_w16(m, bitmap + BM_BYTES_PER_ROW, (uint16_t)(((width & 0xFFFF) + 15) >> 3 & 0xFFFE));
     hle_w16(m, bitmap + BM_ROWS, (uint16_t)height);
@@ -161,7 +162,8 @@ void hle_gfx_free_raster(Machine& m, uint32_t address, uint32_t width, uint32_t 
 static void set_chip_rev(Machine& m, uint32_t want)
 {
     if (want != SETCHIPREV_BEST) {
-        amiga_fatal(m, "graphics SetChipRev(0x%08X) is not implemented; only SETCHIPREV_BEST is", want);
+        amiga_fatal(m, "graphics SetChipRev(0x%08X) is not implemented; only SETCHIPREV_BEST is",
+                    want);
         return;
     }
     hle_w8(m, HLE_GFX_BASE + GFX_CHIP_REV_BITS0, 31);

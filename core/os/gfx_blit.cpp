@@ -39,7 +39,8 @@ static uint16_t combine(uint8_t minterm, uint16_t b, uint16_t c)
 static uint16_t source_word(Machine& m, uint32_t row, int x)
 {
     uint32_t at = row + 2 * (uint32_t)(x >> 4);
-    uint32_t pair = (uint32_t)mem_chip16(m, at & 0x1FFFFE) << 16 | mem_chip16(m, (at + 2) & 0x1FFFFE);
+    uint32_t pair =
+        (uint32_t)mem_chip16(m, at & 0x1FFFFE) << 16 | mem_chip16(m, (at + 2) & 0x1FFFFE);
     return (uint16_t)(pair << (x & 15) >> 16);
 }
 
@@ -64,12 +65,14 @@ static void blit_word(Machine& m, const PlaneBlit& p, int r, int c)
 static bool blit_plane(Machine& m, const PlaneBlit& p)
 {
     uint64_t rows = (uint64_t)p.h;
-    if (p.sstride != p.dstride && p.src < p.dst + rows * p.dstride && p.dst < p.src + rows * p.sstride) {
+    bool overlap = p.src < p.dst + rows * p.dstride && p.dst < p.src + rows * p.sstride;
+    if (p.sstride != p.dstride && overlap) {
         amiga_fatal(m, "BltBitMap between overlapping planes of strides %u and %u", p.sstride,
                     p.dstride);
         return false;
     }
-    bool backwards = p.sstride == p.dstride && (int64_t)p.src * 8 + p.sx < (int64_t)p.dst * 8 + p.dx;
+    bool backwards =
+        p.sstride == p.dstride && (int64_t)p.src * 8 + p.sx < (int64_t)p.dst * 8 + p.dx;
     int first = p.dx >> 4;
     int last = (p.dx + p.w - 1) >> 4;
     for (int i = 0; i < p.h; i++) {

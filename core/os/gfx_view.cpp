@@ -22,7 +22,7 @@ constexpr uint32_t COP2LCH = 0xDFF084;
 constexpr uint32_t COP2LCL = 0xDFF086;
 // A guest chain longer than these is taken for a loop in its links.
 constexpr int MAX_VIEWPORTS = 64;
-constexpr int MAX_USER_LISTS = 256;
+constexpr int MAX_USER_LIST_NODES = 256;
 
 // Assembles one ViewPort's instructions; slots past the buffer are counted
 // but not stored, so that the overflow can be reported.
@@ -86,8 +86,8 @@ static bool user_block(Machine& m, ListBuilder& b, uint32_t block, int y, int h)
         if (v >= h)
             return false; // below the ViewPort: no line of it is left to wait for
         if (second != 0) {
-            amiga_fatal(m, "MakeVPort: a user copper WAIT at horizontal position %u is not implemented",
-                        second);
+            amiga_fatal(m, "MakeVPort: a user copper WAIT at horizontal position %u is not "
+                           "implemented", second);
             return false;
         }
         cross_255(b, y + v);
@@ -100,9 +100,9 @@ static bool user_block(Machine& m, ListBuilder& b, uint32_t block, int y, int h)
 // there are more than a chain without a loop in its links would hold.
 static bool past_bound(Machine& m, int& nodes)
 {
-    if (++nodes <= MAX_USER_LISTS)
+    if (++nodes <= MAX_USER_LIST_NODES)
         return false;
-    amiga_fatal(m, "MakeVPort: user copper lists chained past %d nodes", MAX_USER_LISTS);
+    amiga_fatal(m, "MakeVPort: user copper lists chained past %d nodes", MAX_USER_LIST_NODES);
     return true;
 }
 

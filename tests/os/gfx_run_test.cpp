@@ -1,13 +1,14 @@
 // Displays opened by 68000 programs, run frame by frame: the vertical blank
-// hands the loaded View to the copper, which runs its list; WaitTOF wakes
-// once per frame; a boot without a View of its own leaves the copper
-// stopped, said once.
+// hands the loaded View to the copper, which runs its list, and Denise shows
+// it; WaitTOF wakes once per frame; a boot without a View of its own leaves
+// the copper stopped, said once.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "asm/boot_ok.h"
+#include "asm/gfx_boot_view.h"
 #include "asm/gfx_view.h"
 #include "core/machine/boot.h"
 #include "core/machine/interp.h"
@@ -84,14 +85,71 @@ TEST_F(GfxProgram, ALoadedViewRunsOnTheCopperFromTheNextFrame)
     EXPECT_EQ(m.copper.phase, COPPER_WAITING);
 }
 
-TEST(GfxBoot, ABootWithoutAViewStopsTheCopperAndSaysSoOnce)
+MachinePtr booted(std::vector<uint8_t>& disk, const unsigned char* bootblock, size_t size)
 {
-    std::vector<uint8_t> disk(ADF_SIZE, 0);
-    std::memcpy(disk.data(), asm_boot_ok, asm_boot_ok_size);
+    std::memcpy(disk.data(), bootblock, size);
     auto m = make_machine();
     amiga_attach(*m, 0, disk.data(), 0);
     amiga_insert(*m, 0, 0);
-    ASSERT_EQ(amiga_boot(*m), 0);
+    EXPECT_EQ(amiga_boot(*m), 0);
+    return m;
+}
+
+// A COLORxx value as Denise shows it.
+uint32_t rgb(uint32_t value)
+{
+    return ((value & 0xF) | (value >> 4 & 0xF) << 8 | (value >> 8 & 0xF) << 16) * 0x11;
+}
+
+// The picture of gfx_boot_view.s at a lowres position of a beam line: the
+// ViewPort's pixel (0, 0) at position 129 of line 44.
+uint32_t boot_view_picture(int line, int pos)
+{
+    const uint32_t colours[20] = {0x111, 0xF00, 0x0F0, 0xFF0, 0, 0, 0, 0, 0, 0,
+                                  0,     0,     0,     0,     0, 0, 0, 0xF0F, 0x0FF, 0xFFF};
+    if (line < 44 || line >= 300 || pos < 129 || pos >= 449)
+        return rgb(colours[0]);
+    if (line >= 52 && line < 68 && pos >= 145 && pos < 161) {
+        int k = pos - 145; // the sprite at x 16, y 8 of the ViewPort
+        int value = 3 - k / 4;
+        if (value > 0)
+            return rgb(colours[16 + value]);
+    }
+    int x = pos - 129, y = line - 44;
+    bool plane0 = (x & 15) < 8;
+    if (x >= 200 && x < 240 && y >= 100 && y < 120)
+        plane0 = ((x - 200) & 15) >= 8; // BltBitMap's inverted copy of the top-left corner
+    bool plane1 = y & 16;
+    return rgb(colours[plane0 | plane1 << 1]);
+}
+
+TEST(GfxBoot, ABootblockViewIsShownAsBuilt)
+{
+    std::vector<uint8_t> disk(ADF_SIZE, 0);
+    auto m = booted(disk, asm_gfx_boot_view, asm_gfx_boot_view_size);
+    constexpr uint32_t done = BOOT_LOAD + 0x3F0;
+    int frames = 0;
+    while (peek32(*m, done) != DONE && frames++ < 10)
+        ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
+    ASSERT_EQ(peek32(*m, done), DONE);
+    for (int i = 0; i < 2; i++)
+        ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
+    int wrong = 0;
+    for (int y = -17; y < 271; y++)
+        for (int x = 0; x < 335; x++) {
+            uint32_t want = boot_view_picture(42 + y, 120 + x);
+            uint32_t got = denise_capture(*m, x, y);
+            if (got != want && wrong++ < 5)
+                ADD_FAILURE() << "line " << 42 + y << " position " << 120 + x << ": 0x" << std::hex
+                              << got << " instead of 0x" << want;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(GfxBoot, ABootWithoutAViewStopsTheCopperAndSaysSoOnce)
+{
+    std::vector<uint8_t> disk(ADF_SIZE, 0);
+    auto m = booted(disk, asm_boot_ok, asm_boot_ok_size);
     for (int i = 0; i < 4; i++)
         ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
     ASSERT_EQ(amiga_reset(*m), 0);

@@ -28,7 +28,8 @@ TEST_F(Gfx, InitialisersClearTheirStructures)
     } cases[] = {
         {LVO_INIT_VIEW, false, 18, {{12, 0}, {13, 44}, {14, 0}, {15, 129}}},
         {LVO_INIT_VPORT, true, 40, {{34, 0x24}}},
-        {LVO_INIT_RASTPORT, false, 78, {{24, 0xFF}, {25, 0xFF}, {27, 0xFF}, {28, 1}, {34, 0xFF}, {35, 0xFF}}},
+        {LVO_INIT_RASTPORT, false, 78,
+         {{24, 0xFF}, {25, 0xFF}, {27, 0xFF}, {28, 1}, {34, 0xFF}, {35, 0xFF}}},
     };
     for (const Case& c : cases) {
         for (uint32_t i = 0; i < 120; i++)
@@ -222,7 +223,8 @@ struct Plane {
 
 static bool bit(const Machine& m, const Plane& p, int x, int y)
 {
-    return peek16(m, p.address + (uint32_t)y * p.stride + 2 * (uint32_t)(x >> 4)) & (0x8000 >> (x & 15));
+    uint16_t word = peek16(m, p.address + (uint32_t)y * p.stride + 2 * (uint32_t)(x >> 4));
+    return word & (0x8000 >> (x & 15));
 }
 
 struct GfxBlit : Gfx {
@@ -288,7 +290,8 @@ TEST_F(GfxBlit, MintermsCombineSourceAndDestination)
                 bool inside = x >= 11 && x < 48 && y >= 3 && y < 12;
                 bool expected = inside ? c.f(bit(m, src, x - 6, y - 1), old) : old;
                 ASSERT_EQ(bit(m, dst, x, y), expected)
-                    << "minterm 0x" << std::hex << (int)c.minterm << std::dec << " at " << x << "," << y;
+                    << "minterm 0x" << std::hex << (int)c.minterm << std::dec << " at " << x
+                    << "," << y;
             }
     }
 }
@@ -338,7 +341,9 @@ TEST_F(GfxBlit, PlanesCountedAndOddBlitsRefused)
         int w, h;
         uint8_t mask;
         uint32_t planes;
-    } cases[] = {{16, 4, 0xFF, 3}, {16, 4, 0x05, 2}, {16, 4, 0xF8, 0}, {0, 4, 0xFF, 0}, {16, -1, 0xFF, 0}};
+    } cases[] = {
+        {16, 4, 0xFF, 3}, {16, 4, 0x05, 2}, {16, 4, 0xF8, 0}, {0, 4, 0xFF, 0}, {16, -1, 0xFF, 0},
+    };
     for (const Case& c : cases)
         EXPECT_EQ(blit(0, 0, 0, 0, c.w, c.h, 0xC0, c.mask), c.planes) << (int)c.mask;
     poke8(SRC + BM_DEPTH, 0);
@@ -393,7 +398,8 @@ TEST_F(Gfx, BeamChipRevisionAndBlitterVectors)
     EXPECT_EQ(peek8(HLE_GFX_BASE + GFX_MEM_TYPE), 3);
     m.cpu.d[0] = 3;
     call(LVO_SET_CHIP_REV);
-    EXPECT_EQ(fatal(), "graphics SetChipRev(0x00000003) is not implemented; only SETCHIPREV_BEST is");
+    EXPECT_EQ(fatal(),
+              "graphics SetChipRev(0x00000003) is not implemented; only SETCHIPREV_BEST is");
 }
 
 TEST_F(Gfx, VectorsOfNeitherHalfEndTheRun)

@@ -31,7 +31,8 @@ struct GfxView : Gfx {
     }
     // One user CopList block of instructions (opcode, two arguments) at
     // block, its CopIns 0x100 further on.
-    void user_block(uint32_t block, const std::vector<std::array<uint16_t, 3>>& ins, uint32_t next = 0)
+    using Ins = std::array<uint16_t, 3>;
+    void user_block(uint32_t block, const std::vector<Ins>& ins, uint32_t next = 0)
     {
         poke32(m, block + CL_NEXT, next);
         poke32(m, block + CL_COPINS, block + 0x100);
@@ -226,14 +227,15 @@ TEST_F(GfxView, UserCopperListsJoinTheDisplayList)
 TEST_F(GfxView, UserCopperListsThatEndTheRun)
 {
     struct Case {
-        std::vector<std::array<uint16_t, 3>> ins;
+        std::vector<Ins> ins;
         bool loop;       // the block's Next is itself
         const char* message; // empty: accepted
     } cases[] = {
-        {{{1, 20, 4}}, false, "MakeVPort: a user copper WAIT at horizontal position 4 is not implemented"},
+        {{{1, 20, 4}}, false,
+         "MakeVPort: a user copper WAIT at horizontal position 4 is not implemented"},
         {{{2, 0, 0}}, false, "MakeVPort: user copper instruction 2 is not implemented"},
-        {std::vector<std::array<uint16_t, 3>>(113, {0, 0x180, 0}), false, ""},
-        {std::vector<std::array<uint16_t, 3>>(114, {0, 0x180, 0}), false,
+        {std::vector<Ins>(113, {0, 0x180, 0}), false, ""},
+        {std::vector<Ins>(114, {0, 0x180, 0}), false,
          "MakeVPort: more than 128 copper instructions"},
         {{}, true, "MakeVPort: user copper lists chained past 256 nodes"},
         {{{0, 0x180, 0}}, true, "MakeVPort: user copper lists chained past 256 nodes"},
@@ -411,7 +413,9 @@ TEST_F(GfxView, ColoursOutsideTheMapOrTheListAreNotWritten)
     poke16(m, map + CM_COUNT, 4);
     struct Case {
         uint32_t map, entry, result;
-    } cases[] = {{map, 3, 0x103}, {map, 4, 0xFFFFFFFF}, {map, 0xFFFFFFFF, 0xFFFFFFFF}, {0, 0, 0xFFFFFFFF}};
+    } cases[] = {
+        {map, 3, 0x103}, {map, 4, 0xFFFFFFFF}, {map, 0xFFFFFFFF, 0xFFFFFFFF}, {0, 0, 0xFFFFFFFF},
+    };
     for (const Case& c : cases) {
         m.cpu.a[0] = c.map;
         m.cpu.d[0] = c.entry;
