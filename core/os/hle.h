@@ -323,6 +323,8 @@ void hle_build(Machine& m);
 // subroutine), positive = the handler has set the PC.
 int hle_exec_call(Machine& m, uint32_t offset);
 int hle_gfx_call(Machine& m, uint32_t offset);
+// The drawing and region vectors of graphics.library, which hle_gfx_call
+// passes every vector it does not answer to: 0 done, -1 not provided.
 int hle_draw_call(Machine& m, uint32_t lvo);
 int hle_td_call(Machine& m, uint32_t offset);
 // Carries out one trackdisk request; results only in io_Error and io_Actual.
