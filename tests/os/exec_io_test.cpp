@@ -365,7 +365,7 @@ TEST_F(ExecIO, RequestsADeviceDoesNotCarryOutEndTheRun)
         const char* message;
     } cases[] = {
         {HLE_INPUT_BASE, "input.device command 0 is not implemented"},
-        {HLE_AUDIO_BASE, "audio.device I/O is not implemented (request 0x010300)"},
+        {HLE_AUDIO_BASE, "audio.device command 0 is not implemented"},
         {HLE_GFX_BASE, "I/O on device 0xC0228E, which this runtime does not provide"},
     };
     for (uint32_t offset : {456u, 462u}) { // DoIO, SendIO
