@@ -1,8 +1,9 @@
-| A bootblock that opens audio.device on channel 0, with a reply port of its own, and plays three
-| samples: two writes sent with the device's BeginIO, whose replies it takes
-| from its port in the order they come, then one through DoIO. Each sample
-| is 16 bytes of one value (0x7F, -0x80, 0x40); the first write sets period
-| 200 and volume 64 with ADIOF_PERVOL, the others keep them.
+| A bootblock that opens audio.device on channel 0 and plays three samples
+| with a reply port of its own: two writes sent with the device's BeginIO,
+| whose replies it takes from the port in the order they come, then one
+| through DoIO. Each sample is 16 bytes of one value (0x7F, -0x80, 0x40);
+| the first write sets period 200 and volume 64 with ADIOF_PERVOL, the
+| others keep them.
 | Results at 0x3000: +0 0x600D when done, +4 D0 of OpenDevice, +8 and +12
 | the replies in the order they came, +16 D0 of DoIO, +20 and +24 io_Error
 | of the two sent writes, +28 ln_Type of the DoIO request afterwards.
