@@ -315,6 +315,9 @@ int32_t hle_audio_open(Machine& m, uint32_t request);
 void hle_audio_abort(Machine& m, uint32_t request);
 // input.device starts producing events, from the ports' current state.
 void hle_input_activate(Machine& m);
+// Appends an InputEvent (IECLASS_RAWKEY 1, IECLASS_RAWMOUSE 2) to the queue
+// that the handler chain gets next; dropped when 16 are queued.
+void hle_input_event(Machine& m, uint8_t ie_class, uint16_t code, int32_t x, int32_t y);
 
 // The system image, built in cleared RAM at every boot.
 void hle_build(Machine& m);
