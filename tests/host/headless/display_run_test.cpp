@@ -10,54 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "asm/display_picture.h"
 #include "asm/machine_display.h"
-#include "core/hooks/game.h"
 #include "core/machine/amiga.h"
-#include "core/machine/boot.h"
-#include "tests/support/disk_files.h"
+#include "tests/support/display_picture.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/process.h"
 
 namespace {
 
-constexpr int FRAMES = 12;       // enough for the bootblocks to set up and show a whole frame
 constexpr int PICTURE_WIDTH = 335; // frame columns
 constexpr int PICTURE_TOP = -17;   // frame line 0 of the capture: beam line 25
 constexpr int PICTURE_BOTTOM = 271; // past beam line 312
 
-Bytes boot_disk(const unsigned char* bootblock, size_t size)
-{
-    Bytes image = adf_image("TST1", 1);
-    EXPECT_EQ(size, 1024u);
-    std::copy(bootblock, bootblock + size, image.begin());
-    return image;
-}
-
-// A COLORxx value as Denise shows it.
-uint32_t rgb(uint32_t value)
-{
-    uint32_t spread = (value & 0xF) | (value >> 4 & 0xF) << 8 | (value >> 8 & 0xF) << 16;
-    return spread * 0x11;
-}
-
 // The pixel that a disk's picture has at a lowres position of a beam line.
 using PictureFn = std::function<uint32_t(int line, int pos)>;
-
-// The disk booted in DF0 and run as the program's headless loop runs it.
-MachinePtr run_disk(Bytes& image, int frames)
-{
-    MachinePtr m = make_machine();
-    amiga_attach(*m, 0, image.data(), 0);
-    amiga_insert(*m, 0, 0);
-    EXPECT_EQ(amiga_boot(*m), 0) << m->fatal_message;
-    for (int i = 0; i < frames && !m->fatal; i++) {
-        m->hide_pointer = (uint32_t)game_system_cursor(*m);
-        amiga_run_frame(*m);
-    }
-    EXPECT_EQ(m->fatal, 0u) << m->fatal_message;
-    return m;
-}
 
 // Every pixel of the captured picture against the expected one; the count
 // of differences and the first of them.
@@ -89,58 +55,25 @@ void expect_program_run(const Bytes& image)
     write_file(disk, image);
     ProcessRun r = process_run(OSK_TESTGAME_PROGRAM,
                                {"--pref", dir.at("pref"), "--headless", "--frames",
-                                std::to_string(FRAMES), disk},
+                                std::to_string(PICTURE_FRAMES), disk},
                                dir.path);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("frames " + std::to_string(FRAMES) + ", "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("frames " + std::to_string(PICTURE_FRAMES) + ", "), std::string::npos)
+        << r.out;
     for (const char* word : {"display register", "single playfield"})
         EXPECT_EQ(r.out.find(word), std::string::npos) << r.out;
 }
 
-// The sprite image of display_picture.s: a cross in colour 17, a box in
-// colour 18, colour 19 where they meet.
-int test_sprite_pixel(int row, int k)
-{
-    uint16_t data = (uint16_t)(0x8000 >> row | 1 << row);
-    uint16_t datb = row == 0 || row == 15 ? 0xFFFF : 0x8001;
-    return (datb >> (15 - k) & 1) << 1 | (data >> (15 - k) & 1);
-}
-
-uint32_t test_picture(int line, int pos)
-{
-    // COLOR00: 0x123 from the frame's start, 0x444 from line 0x80, 0x0FF
-    // from the middle of line 0x90, where the copper's MOVE lands in the
-    // slot at colour clock 0x84: positions from 2 * 0x84 + 1 on.
-    uint32_t background = 0x123;
-    if (line >= 0x80)
-        background = 0x444;
-    if (line > 0x90 || (line == 0x90 && pos >= 2 * 0x84 + 1))
-        background = 0x0FF;
-    if (line < 44 || line >= 300 || pos < 129 || pos >= 449)
-        return rgb(background);
-    if (line >= 0x60 && line < 0x70 && pos >= 0xE1 && pos < 0xE1 + 16) {
-        int v = test_sprite_pixel(line - 0x60, pos - 0xE1);
-        const uint32_t sprite_colours[4] = {0, 0x00F, 0xF0F, 0xFFF};
-        if (v)
-            return rgb(sprite_colours[v]);
-    }
-    int x1 = pos - 129 - 2; // plane 1 is scrolled right by 2
-    bool plane1 = x1 >= 0 && (x1 & 15) < 8;
-    bool plane2 = (line - 44) & 16;
-    const uint32_t colours[4] = {background, 0xF00, 0x0F0, 0xFF0};
-    return rgb(colours[plane1 | plane2 << 1]);
-}
-
 TEST(DisplayRun, TestPictureShowsPlanesSpriteAndCopperColours)
 {
-    Bytes image = boot_disk(asm_display_picture, asm_display_picture_size);
+    Bytes image = picture_test_disk();
     expect_program_run(image);
-    MachinePtr m = run_disk(image, FRAMES);
-    expect_picture(*m, test_picture, "test picture");
+    MachinePtr m = picture_run(image, PICTURE_FRAMES);
+    expect_picture(*m, picture_test, "test picture");
     // Spot checks of the model itself: a stripe, a band, the sprite's corner.
-    EXPECT_EQ(test_picture(44, 131), rgb(0xF00));
-    EXPECT_EQ(test_picture(60, 129), rgb(0x0F0));
-    EXPECT_EQ(test_picture(0x60, 0xE1), rgb(0xFFF));
+    EXPECT_EQ(picture_test(44, 131), picture_rgb(0xF00));
+    EXPECT_EQ(picture_test(60, 129), picture_rgb(0x0F0));
+    EXPECT_EQ(picture_test(0x60, 0xE1), picture_rgb(0xFFF));
 }
 
 // The benchmark disk's planes: a running pattern of longs, plane after
@@ -177,30 +110,30 @@ uint32_t bench_picture(const BenchPlanes& planes, int line, int pos)
     int colour_line = std::min(line, 299);
     uint32_t background = line < 44 ? 0 : (uint32_t)(colour_line * 0x13) & 0xFFF;
     if (line < 44 || line >= 300 || pos < 129 || pos >= 449)
-        return rgb(background);
+        return picture_rgb(background);
     if (line >= 0x80 && line < 0x90 && pos >= 0xC1 && pos < 0xC1 + 16) {
         int row = line - 0x80, k = pos - 0xC1;
         uint16_t data = (uint16_t)(0x0FF0 ^ 0x8000 >> row);
         uint16_t datb = (uint16_t)(0xFFFF >> row);
         int v = (datb >> (15 - k) & 1) << 1 | (data >> (15 - k) & 1);
         if (v)
-            return rgb((uint32_t)(16 + v) * 0x357 & 0xFFF);
+            return picture_rgb((uint32_t)(16 + v) * 0x357 & 0xFFF);
     }
     int index = planes.index(line - 44, pos - 129);
-    return rgb(index ? (uint32_t)index * 0x357 & 0xFFF : background);
+    return picture_rgb(index ? (uint32_t)index * 0x357 & 0xFFF : background);
 }
 
 TEST(DisplayRun, BenchmarkDisplayDiskShowsItsPlanesSpriteAndLineColours)
 {
-    Bytes image = boot_disk(asm_machine_display, asm_machine_display_size);
+    Bytes image = picture_disk(asm_machine_display, asm_machine_display_size);
     expect_program_run(image);
-    MachinePtr m = run_disk(image, FRAMES);
+    MachinePtr m = picture_run(image, PICTURE_FRAMES);
     BenchPlanes planes;
     expect_picture(*m, [&](int line, int pos) { return bench_picture(planes, line, pos); },
                    "benchmark display disk");
     // The lines past 255 have their own colours too.
-    EXPECT_EQ(denise_capture(*m, 0, 256 - 42), rgb(256 * 0x13 & 0xFFF));
-    EXPECT_EQ(denise_capture(*m, 0, 299 - 42), rgb(299 * 0x13 & 0xFFF));
+    EXPECT_EQ(denise_capture(*m, 0, 256 - 42), picture_rgb(256 * 0x13 & 0xFFF));
+    EXPECT_EQ(denise_capture(*m, 0, 299 - 42), picture_rgb(299 * 0x13 & 0xFFF));
 }
 
 } // namespace
