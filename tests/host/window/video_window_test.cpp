@@ -2,7 +2,8 @@
 // frame buffer drawn through both paths and read back before the swap. The
 // plain path must give the frame's pixels exactly where the placement puts
 // them and black around them; the CRT path must match a CPU model of the
-// same filter.
+// same filter. Besides frames filled here, a frame that Denise drew from
+// the test picture disk must show as that picture.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "core/machine/amiga.h"
 #include "sdl/settings.h"
 #include "sdl/video.h"
+#include "tests/support/display_picture.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/xvfb.h"
 
@@ -307,6 +309,40 @@ TEST_F(VideoWindow, CrtPathMatchesAModelOfTheFilter)
     place = placement();
     EXPECT_EQ(place.w, 192);
     EXPECT_EQ(mismatches(draw(), plain_model(*m, place), 0, &worst), 0);
+}
+
+// The machine's frame after the picture disk's boot, against the known
+// picture: through the plain path exactly, through the CRT path as the
+// model filters the known picture.
+TEST_F(VideoWindow, PictureDiskFrameShowsThroughBothPaths)
+{
+    Bytes image = picture_test_disk();
+    m = picture_run(image, PICTURE_FRAMES);
+    ASSERT_EQ(m->fatal, 0u);
+    MachinePtr known = make_machine();
+    picture_test_frame(*known);
+    open(116, 80);
+
+    sdl_setting_override(SETTING_SCALE, 0);
+    VideoPlacement place = placement();
+    ASSERT_EQ(place.w, 96);
+    ASSERT_EQ(place.h, 60);
+    std::vector<uint32_t> expected = plain_model(*known, place);
+    // The view holds both bands and stripes of both kinds, so that a frame
+    // shifted by a line or a column shows.
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(std::unique(expected.begin(), expected.end()) - expected.begin(), 5)
+        << "black and four colours";
+    int worst = 0;
+    EXPECT_EQ(mismatches(draw(), plain_model(*known, place), 0, &worst), 0);
+
+    sdl_setting_override(SETTING_CRT, 1);
+    sdl_setting_override(SETTING_SCALE, 1);
+    place = placement();
+    EXPECT_EQ(place.h, 72);
+    std::vector<uint32_t> got = draw();
+    EXPECT_EQ(mismatches(got, crt_model(*known, place), CRT_TOLERANCE, &worst), 0) << "worst " << worst;
+    EXPECT_GT(mismatches(got, plain_model(*known, place), CRT_TOLERANCE, &worst), 1000);
 }
 
 TEST_F(VideoWindow, ShadersThatDoNotBuildAreReportedByName)
