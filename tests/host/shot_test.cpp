@@ -2,7 +2,6 @@
 // the file's layout, failures that must not pass for success, and the
 // names a script may give.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "sdl/options.h"
 #include "sdl/shot.h"
+#include "tests/host/png_read.h"
 #include "tests/support/files.h"
 #include "tests/support/machine_fixture.h"
 
@@ -28,35 +28,6 @@ static void frame_fill(Machine& m, uint32_t seed)
             x = x * 1664525u + 1013904223u;
             pixel = x;
         }
-}
-
-struct Decoded {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgb; // rows of width RGB triples
-    std::string error;        // libpng's complaint, or empty
-};
-
-static Decoded png_decode(const std::string& path)
-{
-    Decoded out;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        out.error = image.message;
-        return out;
-    }
-    image.format = PNG_FORMAT_RGB;
-    out.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) {
-        out.error = image.message;
-        png_image_free(&image);
-        return out;
-    }
-    out.width = image.width;
-    out.height = image.height;
-    return out;
 }
 
 // Pixels of the decoded file that differ from the frame's rectangle.
