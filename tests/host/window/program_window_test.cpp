@@ -1,17 +1,22 @@
 // oskavelle-testgame as the user starts it, in a window on the test's X
 // server: it boots a Disk 1 built here, plays into SDL's dummy audio
 // driver, takes F12 screenshots and F5 and F9 states pressed through the
-// server, and ends with exit code 0 when the window is closed.
+// server, and ends with exit code 0 when the window is closed. A Disk 1
+// whose bootblock puts up a known picture shows it on the X screen and in
+// the F12 screenshot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
 #include "asm/headless_idle.h"
+#include "tests/host/png_read.h"
 #include "tests/host/window/x_tools.h"
 #include "tests/support/disk_files.h"
+#include "tests/support/display_picture.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/x_close.h"
@@ -40,6 +45,38 @@ uint32_t window_of(const std::string& title)
     return 0;
 }
 
+RunningProcess program_start(const TempDir& dir, const std::string& pref, const std::string& disk1)
+{
+    return process_start(OSK_TESTGAME_PROGRAM, {"--pref", pref, disk1}, dir.path,
+                         {{"SDL_AUDIO_DRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+}
+
+// The test game's view: lowres positions 120-439 of lines 42-297.
+constexpr int VIEW_POS = 120;
+constexpr int VIEW_LINE = 42;
+constexpr int VIEW_W = 320;
+constexpr int VIEW_H = 256;
+
+// Pixels of the screen that differ from the test picture, drawn three
+// window pixels to a lowres position and a line from the window's corner;
+// the first of them in first.
+int wrong_on_screen(const XPicture& screen, int left, int top, std::string* first)
+{
+    int wrong = 0;
+    for (int y = 0; y < 3 * VIEW_H; y++)
+        for (int x = 0; x < 3 * VIEW_W; x++) {
+            uint32_t want = picture_test(VIEW_LINE + y / 3, VIEW_POS + x / 3);
+            uint32_t got = screen.at(left + x, top + y);
+            if (got != want && wrong++ == 0) {
+                char text[128];
+                std::snprintf(text, sizeof text, "window pixel %d,%d: 0x%06X, expected 0x%06X", x, y,
+                              got, want);
+                *first = text;
+            }
+        }
+    return wrong;
+}
+
 } // namespace
 
 TEST(ProgramWindow, BootsShowsTakesShotsAndStatesAndQuitsWhenClosed)
@@ -52,9 +89,7 @@ TEST(ProgramWindow, BootsShowsTakesShotsAndStatesAndQuitsWhenClosed)
     std::string disk1 = dir.at("disk1.adf");
     write_file(disk1, image);
     std::string pref = dir.at("pref");
-    RunningProcess program = process_start(
-        OSK_TESTGAME_PROGRAM, {"--pref", pref, disk1}, dir.path,
-        {{"SDL_AUDIO_DRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    RunningProcess program = program_start(dir, pref, disk1);
     uint32_t window = window_of("Test Game");
     ASSERT_NE(window, 0u) << process_finish(program, 5).err;
     ASSERT_TRUE(printed(program, "Unknown dump of Disk 1: running anyway"));
@@ -81,4 +116,58 @@ TEST(ProgramWindow, BootsShowsTakesShotsAndStatesAndQuitsWhenClosed)
     EXPECT_TRUE(file_exists(pref + "/state.sav"));
     Bytes settings = read_file(pref + "/settings.ini");
     EXPECT_EQ(std::string(settings.begin(), settings.end()), "disk.disk1=" + disk1 + "\n");
+}
+
+TEST(ProgramWindow, ShowsThePictureDisksPictureOnTheScreenAndInItsShot)
+{
+    XVFB_REQUIRE();
+    X_TOOLS_REQUIRE();
+    TempDir dir;
+    std::string disk1 = dir.at("disk1.adf");
+    write_file(disk1, picture_test_disk());
+    std::string pref = dir.at("pref");
+    RunningProcess program = program_start(dir, pref, disk1);
+    uint32_t window = window_of("Test Game");
+    ASSERT_NE(window, 0u) << process_finish(program, 5).err;
+    int left = 0;
+    int top = 0;
+    ASSERT_EQ(x_window_origin(window, &left, &top), "");
+
+    // The screen as the server shows it, until the bootblock's picture is
+    // up: the whole window holds it, three times over.
+    int wrong = -1;
+    std::string first;
+    for (int i = 0; i < 300 && wrong != 0; i++) {
+        XPicture screen = x_screen();
+        ASSERT_EQ(screen.error, "");
+        ASSERT_TRUE(left >= 0 && top >= 0 && left + 3 * VIEW_W <= screen.width &&
+                    top + 3 * VIEW_H <= screen.height)
+            << "the window at " << left << "," << top << " leaves the " << screen.width << "x"
+            << screen.height << " screen";
+        wrong = wrong_on_screen(screen, left, top, &first);
+        if (wrong)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+
+    // F12 writes the view of the last frame, one pixel a lowres position.
+    EXPECT_EQ(x_key(window, "F12"), "");
+    std::string said = "shot " + pref + "/shots/";
+    ASSERT_TRUE(printed(program, said) && printed(program, " colours)\n")) << process_output(program);
+    std::string out = process_output(program);
+    size_t at = out.find(said) + 5;
+    std::string path = out.substr(at, out.find(" (frame ", at) - at);
+    Decoded png = png_decode(path);
+    ASSERT_EQ(png.error, "") << path;
+    ASSERT_EQ(png.width, (uint32_t)VIEW_W);
+    ASSERT_EQ(png.height, (uint32_t)VIEW_H);
+    int wrong_shot = 0;
+    for (int y = 0; y < VIEW_H; y++)
+        for (int x = 0; x < VIEW_W; x++)
+            wrong_shot += png.at(x, y) != picture_test(VIEW_LINE + y, VIEW_POS + x);
+    EXPECT_EQ(wrong_shot, 0) << path;
+
+    ASSERT_EQ(x_close_window(window), "");
+    ProcessRun run = process_finish(program, 60);
+    EXPECT_EQ(run.status, 0) << run.err;
 }

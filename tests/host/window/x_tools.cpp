@@ -39,12 +39,29 @@ static uint32_t be32(const std::vector<uint8_t>& b, size_t at)
     return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
 }
 
-XPicture x_picture(uint32_t window)
+std::string x_window_origin(uint32_t window, int* x, int* y)
+{
+    ProcessRun run = process_run("xdotool", {"getwindowgeometry", "--shell", std::to_string(window)});
+    if (run.status != 0)
+        return "xdotool getwindowgeometry: " + run.err;
+    size_t at_x = run.out.find("\nX=");
+    size_t at_y = run.out.find("\nY=");
+    if (at_x == std::string::npos || at_y == std::string::npos)
+        return "xdotool getwindowgeometry gave no position: " + run.out;
+    *x = (int)std::strtol(run.out.c_str() + at_x + 3, nullptr, 10);
+    *y = (int)std::strtol(run.out.c_str() + at_y + 3, nullptr, 10);
+    return "";
+}
+
+// What xwd writes for its arguments (the window or the screen), decoded.
+static XPicture xwd_read(const std::vector<std::string>& which)
 {
     XPicture picture;
     TempDir dir;
     std::string path = dir.at("window.xwd");
-    ProcessRun run = process_run("xwd", {"-id", std::to_string(window), "-silent", "-out", path});
+    std::vector<std::string> args = which;
+    args.insert(args.end(), {"-silent", "-out", path});
+    ProcessRun run = process_run("xwd", args);
     std::vector<uint8_t> b = read_file(path);
     if (run.status != 0 || b.size() < 100) {
         picture.error = "xwd: " + run.err;
@@ -60,18 +77,33 @@ XPicture x_picture(uint32_t window)
     uint32_t line = be32(b, 48);
     uint32_t colours = be32(b, 76);
     size_t data = header + (size_t)colours * 12;
-    if (format != 2 || bits != 32 || b.size() < data + (size_t)line * height) {
-        picture.error = "xwd: not a 32-bit ZPixmap of the window";
+    // A single window comes as 32-bit pixels; the screen, when its windows
+    // differ in visual, as 24-bit ones that xwd put together.
+    size_t size = bits / 8;
+    if (format != 2 || (bits != 24 && bits != 32) || line < size * width ||
+        b.size() < data + (size_t)line * height) {
+        picture.error = "xwd: not a 24- or 32-bit ZPixmap";
         return picture;
     }
     picture.width = width;
     picture.height = height;
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++) {
-            const uint8_t* p = &b[data + (size_t)y * line + (size_t)x * 4];
-            uint32_t v = byte_order == 0 ? (uint32_t)p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24
-                                         : (uint32_t)p[3] | p[2] << 8 | p[1] << 16 | (uint32_t)p[0] << 24;
+            const uint8_t* p = &b[data + (size_t)y * line + (size_t)x * size];
+            uint32_t v = 0;
+            for (size_t k = 0; k < size; k++)
+                v |= (uint32_t)p[byte_order == 0 ? k : size - 1 - k] << (8 * k);
             picture.pixels.push_back(v & 0xFFFFFF);
         }
     return picture;
+}
+
+XPicture x_picture(uint32_t window)
+{
+    return xwd_read({"-id", std::to_string(window)});
+}
+
+XPicture x_screen()
+{
+    return xwd_read({"-root"});
 }

@@ -1,5 +1,6 @@
 // The window tests' use of the X server's own tools: xdotool presses keys
-// in a window, xwd reads a window's pixels back.
+// in a window and finds windows, xwd reads a window's or the screen's
+// pixels back.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -36,5 +37,10 @@ struct XPicture {
 };
 // The window's contents as the X server holds them, read with xwd.
 XPicture x_picture(uint32_t window);
+// The whole screen as the X server shows it, read with xwd.
+XPicture x_screen();
+// Where the window's top left corner lies on the screen, as xdotool gives
+// it. "" when it did so.
+std::string x_window_origin(uint32_t window, int* x, int* y);
 // The first window whose name is title; 0 when there is none yet.
 uint32_t x_find_window(const std::string& title);
