@@ -1,7 +1,6 @@
 // The program's entry: the command line, the preference folder, the script
-// file, the machine and its writable disks, then a headless run (the window
-// run is not built yet), and the exit that every run ends in: the fatal
-// report, the statistics, the call counts and the chip RAM dump.
+// file, the machine and its writable disks, then a headless run or the
+// window run, both ending in the common exit.
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_init.h>
@@ -18,10 +17,12 @@
 #include "core/script/script.h"
 #include "sdl/boot.h"
 #include "sdl/disks.h"
+#include "sdl/exit.h"
 #include "sdl/files.h"
 #include "sdl/options.h"
 #include "sdl/report.h"
 #include "sdl/script.h"
+#include "sdl/window.h"
 
 constexpr int PREF_SIZE = 1024;         // bytes of the preference folder's path, with its NUL
 constexpr int SCRIPT_SIZE = 65536;      // bytes of the script text, with its NUL
@@ -37,11 +38,6 @@ static char sdl_script_text[SCRIPT_SIZE];
 static Script sdl_script;
 // The disk-activity count last shown by an "ACCESS" line.
 static uint32_t seen;
-
-// The names of the first eight pages of the reserved range, for the call
-// statistics.
-static const char* const libs[8] = {"exec", "graphics", "trackdisk", "input",
-                                    "intuition", "dos", "layers", "audio"};
 
 // Settles sdl_pref from --pref or SDL's per-user folder and creates it. 0,
 // or -1 after a message on standard error.
@@ -106,35 +102,6 @@ static int script_read(const char* path)
     return 0;
 }
 
-static void dump_chip(const char* path)
-{
-    FILE* file = std::fopen(path, "wb");
-    bool written = file && std::fwrite(machine.chip, 1, CHIP_SIZE, file) == CHIP_SIZE;
-    if (file && std::fclose(file) != 0)
-        written = false;
-    if (!written)
-        std::fprintf(stderr, "cannot write %s\n", path);
-}
-
-// The end of every run that has reached the machine's first frame.
-static int common_exit(const SdlOptions& options, int code)
-{
-    if (machine.fatal && !sdl_fatal_shown)
-        sdl_report_fatal(machine);
-    std::printf("frames %u, instructions %llu, cycles %llu, reads %d, loads %d\n",
-                (unsigned)machine.frame_count, (unsigned long long)machine.insns,
-                (unsigned long long)machine.cycles, (int)machine.load_reads,
-                (int)machine.load_count);
-    for (int p = 0; p < 8; p++)
-        for (int k = 0; k < 256; k++)
-            if (machine.hle.calls[p][k])
-                std::printf("  %s -%d: %u calls\n", libs[p], k * 6, (unsigned)machine.hle.calls[p][k]);
-    std::fflush(stdout);
-    if (options.dump)
-        dump_chip(options.dump);
-    return code;
-}
-
 // The headless run: its images, the boot, one loop pass per frame until
 // something ends it, and the common exit. A run that ends before its first
 // frame prints no statistics.
@@ -181,7 +148,7 @@ static int headless_run(const SdlCommandLine& line)
     // the run has not ended cleanly; any other code than 0 says so already.
     if (sdl_flush_disks_at_exit(machine) != 0 && code == 0)
         code = 2;
-    return common_exit(line.options, code);
+    return sdl_common_exit(machine, line.options, code);
 }
 
 // SDL's application entry calls this on the main thread (where the
@@ -214,9 +181,7 @@ int main(int argc, char* argv[])
         machine.sprites = 0;
     if (sdl_disks_init(sdl_pref) != 0)
         return 2;
-    if (!options.headless) {
-        std::fprintf(stderr, "%s: the window is not built yet; run with --headless\n", game_def.id);
-        return 1;
-    }
+    if (!options.headless)
+        return sdl_window_run(machine, line, sdl_script, sdl_pref);
     return headless_run(line);
 }

@@ -8,9 +8,11 @@
 #include <cstdio>
 
 #include "core/machine/amiga.h"
+#include "sdl/menu.h"
 
 int sdl_report_errors = 0;
 int sdl_fatal_shown = 0;
+int sdl_booted = 0;
 
 // Length of the well-formed UTF-8 sequence at p (RFC 3629: no overlong
 // forms, no surrogates, nothing above U+10FFFF) and its code point; 0 when
@@ -86,6 +88,28 @@ void sdl_report_headless(int error, const char* text)
         return;
     }
     sdl_log(text);
+}
+
+void sdl_banner_window(const char* line)
+{
+    sdl_log(line);
+    sdl_menu_banner(line);
+}
+
+void sdl_report_window(int error, const char* text)
+{
+    sdl_report_headless(error, text);
+    if (!error)
+        return;
+    sdl_menu_message(text);
+    if (sdl_booted)
+        sdl_menu_show(1);
+}
+
+void sdl_report_given(int error, const char* text)
+{
+    sdl_report_window(error, text);
+    sdl_menu_notify(text, error);
 }
 
 void sdl_report_fatal(const Machine& m)

@@ -12,6 +12,9 @@ using ReportFn = void (*)(int error, const char* text);
 extern int sdl_report_errors;
 // The fatal report has been printed.
 extern int sdl_fatal_shown;
+// The window loop has booted the machine and lets it run; cleared while
+// replaced disks wait for a reboot.
+extern int sdl_booted;
 
 // text with every byte that a terminal could take as a control escaped as
 // \xHH: C0 controls, DEL, C1 controls written in UTF-8, and bytes that are
@@ -24,6 +27,14 @@ void sdl_log(const char* line);
 // The report sink of a headless run: information on standard output,
 // errors on standard error.
 void sdl_report_headless(int error, const char* text);
+// The boot messages of a window run: as sdl_log, then in the menu's banner.
+void sdl_banner_window(const char* line);
+// The report sink of a window run: as headless; an error also goes into
+// the menu's messages and, once booted, opens the menu.
+void sdl_report_window(int error, const char* text);
+// The report sink for what the user gave the window (a dropped file, a
+// menu action): as sdl_report_window, and a note of either kind.
+void sdl_report_given(int error, const char* text);
 // The machine's fatal message and its CPU registers on standard error;
 // sets sdl_fatal_shown.
 void sdl_report_fatal(const Machine& m);

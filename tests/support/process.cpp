@@ -1,10 +1,13 @@
 #include "tests/support/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "tests/support/files.h"
 
@@ -16,13 +19,14 @@ static std::string read_text(const std::string& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
-ProcessRun process_run(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& dir,
-                       const std::vector<std::pair<std::string, std::string>>& env)
+RunningProcess process_start(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& dir,
+                             const std::vector<std::pair<std::string, std::string>>& env)
 {
-    TempDir capture;
-    std::string out_path = capture.at("out");
-    std::string err_path = capture.at("err");
+    RunningProcess running;
+    running.capture = std::make_unique<TempDir>();
+    std::string out_path = running.capture->at("out");
+    std::string err_path = running.capture->at("err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -52,18 +56,52 @@ ProcessRun process_run(const std::string& program, const std::vector<std::string
         envp.push_back(variable.data());
     envp.push_back(nullptr);
 
-    ProcessRun run{127, "", ""};
-    pid_t pid;
-    int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    running.program = program;
+    int spawned = posix_spawnp(&running.pid, program.c_str(), &actions, nullptr, argv.data(),
+                               envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        run.err = program + " could not be started";
+    if (spawned != 0)
+        running.pid = 0;
+    return running;
+}
+
+ProcessRun process_finish(RunningProcess& running, int timeout_seconds)
+{
+    ProcessRun run{127, "", ""};
+    if (!running.pid) {
+        run.err = running.program + " could not be started";
         return run;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    bool killed = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    while (waitpid(running.pid, &status, timeout_seconds ? WNOHANG : 0) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(running.pid, SIGKILL);
+            waitpid(running.pid, &status, 0);
+            killed = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    running.pid = 0;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = read_text(out_path);
-    run.err = read_text(err_path);
+    run.out = read_text(running.capture->at("out"));
+    run.err = read_text(running.capture->at("err"));
+    if (killed)
+        run.err += "\n(killed after " + std::to_string(timeout_seconds) + " seconds)";
     return run;
+}
+
+std::string process_output(const RunningProcess& running)
+{
+    return read_text(running.capture->at("out"));
+}
+
+ProcessRun process_run(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& dir,
+                       const std::vector<std::pair<std::string, std::string>>& env)
+{
+    RunningProcess running = process_start(program, args, dir, env);
+    return process_finish(running, 0);
 }

@@ -375,13 +375,29 @@ TEST(Headless, UnwritableDumpIsReportedWithoutChangingTheExitCode)
     EXPECT_NE(r.err.find("cannot write " + dump + "\n"), std::string::npos) << r.err;
 }
 
-TEST(Headless, WindowRunIsNotBuiltYet)
+TEST(WindowStart, FailuresBeforeTheWindowEndTheRunWithTheirCodes)
 {
     RunDir run;
     std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
-    ProcessRun r = run.testgame({disk1});
+    const std::vector<std::pair<std::string, std::string>> no_display = {
+        {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEO_DRIVER", "x11"},
+        {"SDL_AUDIO_DRIVER", "dummy"}};
+
+    // No display to open a window on: SDL cannot start; the statistics
+    // follow, as for every end after the settings were read.
+    ProcessRun r = process_run(OSK_TESTGAME_PROGRAM, {"--pref", run.pref, disk1}, run.dir.path,
+                               no_display);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "testgame: the window is not built yet; run with --headless\n");
+    EXPECT_EQ(r.err.rfind("SDL_Init: ", 0), 0u) << r.err;
+    EXPECT_EQ(lines_starting(r.out, "frames 0, ").size(), 1u) << r.out;
+
+    // A settings.ini that cannot be read ends the run before SDL starts,
+    // without statistics.
+    std::filesystem::create_directories(run.pref + "/settings.ini");
+    r = process_run(OSK_TESTGAME_PROGRAM, {"--pref", run.pref, disk1}, run.dir.path, no_display);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("cannot read " + run.pref + "/settings.ini: ", 0), 0u) << r.err;
+    EXPECT_EQ(lines_starting(r.out, "frames ").size(), 0u) << r.out;
 }
 
 TEST(CommandLine, HelpTextNamesTheGameAndItsDisks)

@@ -1,0 +1,231 @@
+// The window run of the test game inside the test: the start-up, passes of
+// the loop, keys pressed through the X server, a file dropped on the
+// window and the window closed as a window manager closes it.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "asm/headless_idle.h"
+#include "core/machine/amiga.h"
+#include "core/machine/state.h"
+#include "sdl/disks.h"
+#include "sdl/options.h"
+#include "sdl/report.h"
+#include "sdl/settings.h"
+#include "sdl/window.h"
+#include "tests/host/host_support.h"
+#include "tests/host/window/x_tools.h"
+#include "tests/support/disk_files.h"
+#include "tests/support/files.h"
+#include "tests/support/x_close.h"
+#include "tests/support/xvfb.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+Machine machine;
+
+// A Disk 1 of the test game whose bootblock idles.
+Bytes idle_disk()
+{
+    Bytes image = adf_image("TST1", 1);
+    std::copy(asm_headless_idle, asm_headless_idle + asm_headless_idle_size, image.begin());
+    return image;
+}
+
+std::vector<uint8_t> state_of(Machine& m)
+{
+    std::vector<uint8_t> bytes(state_size());
+    EXPECT_EQ(state_save(m, bytes.data(), (uint32_t)bytes.size()), bytes.size());
+    return bytes;
+}
+
+class WindowRunTest : public testing::Test {
+protected:
+    TempDir dir;
+    std::string pref = dir.at("pref") + "/";
+    std::string shots = dir.at("shots");
+    std::string state = dir.at("state.sav");
+    std::string disk1 = dir.at("disk1.adf");
+    SdlCommandLine line = {};
+    WindowRun run = {};
+
+    void SetUp() override
+    {
+        XVFB_REQUIRE();
+        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+        host_reset();
+        sdl_booted = 0;
+        write_file(disk1, idle_disk());
+        std::filesystem::create_directory(dir.at("pref"));
+        amiga_init(machine);
+        ASSERT_EQ(sdl_disks_init(pref.c_str()), 0);
+        ASSERT_EQ(sdl_settings_load((pref + "settings.ini").c_str()), 0);
+        line.options.shot_dir = shots.c_str();
+        line.options.state_path = state.c_str();
+        run.machine = &machine;
+        run.options = &line.options;
+    }
+    void TearDown() override
+    {
+        if (run.open)
+            window_shutdown(run);
+    }
+    // The start-up with the given image paths; stops the test when it fails.
+    void start(std::vector<std::string> images)
+    {
+        for (const std::string& image : images)
+            line.images[line.image_count++] = strdup(image.c_str());
+        ASSERT_EQ(window_start(run, line), WINDOW_GO);
+        ASSERT_TRUE(run.open);
+    }
+    void passes(int n)
+    {
+        for (int i = 0; i < n; i++)
+            ASSERT_EQ(window_pass(run), WINDOW_GO);
+    }
+    uint32_t x_window()
+    {
+        return (uint32_t)SDL_GetNumberProperty(SDL_GetWindowProperties(run.window),
+                                               SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
+    }
+    // Presses the key through the X server, then runs passes until the
+    // program has printed what shows that it took the key.
+    std::string key_until(const std::string& key, const std::string& printed)
+    {
+        CaptureStdout();
+        EXPECT_EQ(x_key(x_window(), key), "");
+        std::string out;
+        for (int i = 0; i < 100 && out.find(printed) == std::string::npos; i++) {
+            EXPECT_EQ(window_pass(run), WINDOW_GO);
+            out += GetCapturedStdout();
+            CaptureStdout();
+        }
+        out += GetCapturedStdout();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowRunTest, RunsFramesWithSoundAndQuitsWithCodeZero)
+{
+    start({disk1});
+    EXPECT_EQ(sdl_booted, 1);
+    passes(9);
+    SDL_Event quit = {};
+    quit.type = SDL_EVENT_QUIT;
+    ASSERT_TRUE(SDL_PushEvent(&quit));
+    EXPECT_EQ(window_pass(run), 0); // the pass that saw the quit still runs its frame
+    EXPECT_EQ(machine.frame_count, 10u);
+    ASSERT_NE(run.audio, nullptr) << "SDL's dummy audio driver takes the stream";
+    EXPECT_GT(run.taken, 8000u); // about 961 frames of sound a frame
+    EXPECT_EQ(run.taken, machine.paula.audio_count);
+    EXPECT_EQ(window_shutdown(run), 0);
+}
+
+TEST_F(WindowRunTest, WithoutDisksTheMachineWaitsAndTheFrameBufferShows)
+{
+    X_TOOLS_REQUIRE();
+    start({});
+    EXPECT_EQ(sdl_booted, 0);
+    // The test game's view is the default {0, 17, 320, 256}: four
+    // quarters of four colours, black beyond them.
+    const uint32_t quarters[4] = {0xFF2000, 0x00C040, 0x2040FF, 0xF0F0F0};
+    for (int row = 0; row < FRAME_HEIGHT; row++)
+        for (int column = 0; column < FRAME_WIDTH; column++)
+            machine.frame[row][column] =
+                row >= 34 && row < 546 && column < 640
+                    ? quarters[(row - 34) / 256 * 2 + column / 320]
+                    : 0;
+    passes(3);
+    EXPECT_EQ(machine.frame_count, 0u);
+    XPicture picture = x_picture(x_window());
+    ASSERT_EQ(picture.error, "");
+    ASSERT_EQ(picture.width, 960); // three times the view
+    ASSERT_EQ(picture.height, 768);
+    EXPECT_EQ(picture.at(240, 192), quarters[0]);
+    EXPECT_EQ(picture.at(720, 192), quarters[1]);
+    EXPECT_EQ(picture.at(240, 576), quarters[2]);
+    EXPECT_EQ(picture.at(720, 576), quarters[3]);
+    EXPECT_EQ(picture.at(0, 0), quarters[0]);
+    EXPECT_EQ(picture.at(959, 767), quarters[3]);
+}
+
+TEST_F(WindowRunTest, F12ThroughTheXServerWritesTheView)
+{
+    X_TOOLS_REQUIRE();
+    start({disk1});
+    passes(3);
+    std::string out = key_until("F12", "shot ");
+    size_t at = out.find("shot " + shots + "/frame-");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::string name = out.substr(at + 5, out.find(' ', at + 5) - at - 5);
+    Bytes png = read_file(name);
+    ASSERT_GT(png.size(), 24u) << name;
+    auto be32 = [&](size_t i) { return (uint32_t)png[i] << 24 | png[i + 1] << 16 | png[i + 2] << 8 | png[i + 3]; };
+    EXPECT_EQ(be32(16), 320u); // IHDR: the view's width and height
+    EXPECT_EQ(be32(20), 256u);
+}
+
+TEST_F(WindowRunTest, F5AndF9SaveAndLoadTheMachine)
+{
+    X_TOOLS_REQUIRE();
+    start({disk1});
+    passes(5);
+    std::string out = key_until("F5", "state saved to ");
+    ASSERT_NE(out.find("state saved to " + state + " (frame "), std::string::npos) << out;
+    // The state holds the machine before the frame of the pass that saved
+    // it; a load followed by one frame must give the machine of now.
+    uint32_t saved_at = machine.frame_count - 1;
+    std::vector<uint8_t> after_save = state_of(machine);
+    passes(20);
+    out = key_until("F9", "state loaded from ");
+    ASSERT_NE(out.find("state loaded from " + state + " (frame " + std::to_string(saved_at) + ")"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(machine.frame_count, saved_at + 1);
+    EXPECT_TRUE(state_of(machine) == after_save) << "the machine after the load differs";
+}
+
+TEST_F(WindowRunTest, DroppedFileBootsTheWaitingMachine)
+{
+    start({});
+    passes(2);
+    EXPECT_EQ(machine.frame_count, 0u);
+
+    std::string junk = dir.at("notes.txt");
+    write_file(junk, Bytes(100, 'x'));
+    SDL_Event drop = {};
+    drop.type = SDL_EVENT_DROP_FILE;
+    drop.drop.data = junk.c_str();
+    ASSERT_TRUE(SDL_PushEvent(&drop));
+    passes(1);
+    EXPECT_EQ(sdl_booted, 0) << "a file without an image boots nothing";
+
+    drop.drop.data = disk1.c_str();
+    ASSERT_TRUE(SDL_PushEvent(&drop));
+    CaptureStdout();
+    passes(1);
+    std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("disk1.adf: Disk 1, unknown dump"), std::string::npos) << out;
+    EXPECT_EQ(sdl_booted, 1);
+    EXPECT_EQ(machine.frame_count, 1u);
+    EXPECT_EQ(std::string(sdl_settings_get("disk.disk1")), disk1);
+}
+
+TEST_F(WindowRunTest, ClosingTheWindowEndsTheRunWithCodeZero)
+{
+    start({disk1});
+    passes(2);
+    ASSERT_EQ(x_close_window(x_window()), "");
+    int code = WINDOW_GO;
+    for (int i = 0; i < 100 && code == WINDOW_GO; i++)
+        code = window_pass(run);
+    EXPECT_EQ(code, 0);
+}

@@ -1,0 +1,77 @@
+#include "tests/host/window/x_tools.h"
+
+#include <unistd.h>
+
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+std::string x_tool(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+std::string x_key(uint32_t window, const std::string& key)
+{
+    ProcessRun run = process_run("xdotool", {"key", "--window", std::to_string(window), key});
+    return run.status == 0 ? "" : "xdotool key: " + run.err;
+}
+
+uint32_t x_find_window(const std::string& title)
+{
+    ProcessRun run = process_run("xdotool", {"search", "--name", "^" + title + "$"});
+    return run.status == 0 ? (uint32_t)std::strtoul(run.out.c_str(), nullptr, 10) : 0;
+}
+
+static uint32_t be32(const std::vector<uint8_t>& b, size_t at)
+{
+    return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
+}
+
+XPicture x_picture(uint32_t window)
+{
+    XPicture picture;
+    TempDir dir;
+    std::string path = dir.at("window.xwd");
+    ProcessRun run = process_run("xwd", {"-id", std::to_string(window), "-silent", "-out", path});
+    std::vector<uint8_t> b = read_file(path);
+    if (run.status != 0 || b.size() < 100) {
+        picture.error = "xwd: " + run.err;
+        return picture;
+    }
+    // The XWD header: 25 big-endian words.
+    uint32_t header = be32(b, 0);
+    uint32_t format = be32(b, 8);
+    int width = (int)be32(b, 16);
+    int height = (int)be32(b, 20);
+    uint32_t byte_order = be32(b, 28);
+    uint32_t bits = be32(b, 44);
+    uint32_t line = be32(b, 48);
+    uint32_t colours = be32(b, 76);
+    size_t data = header + (size_t)colours * 12;
+    if (format != 2 || bits != 32 || b.size() < data + (size_t)line * height) {
+        picture.error = "xwd: not a 32-bit ZPixmap of the window";
+        return picture;
+    }
+    picture.width = width;
+    picture.height = height;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const uint8_t* p = &b[data + (size_t)y * line + (size_t)x * 4];
+            uint32_t v = byte_order == 0 ? (uint32_t)p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24
+                                         : (uint32_t)p[3] | p[2] << 8 | p[1] << 16 | (uint32_t)p[0] << 24;
+            picture.pixels.push_back(v & 0xFFFFFF);
+        }
+    return picture;
+}

@@ -1,0 +1,40 @@
+// The window tests' use of the X server's own tools: xdotool presses keys
+// in a window, xwd reads a window's pixels back.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// The program on PATH, or "" when it is not installed.
+std::string x_tool(const std::string& name);
+
+// Skips the test when xdotool and xwd are not installed (fails instead
+// under CI).
+#define X_TOOLS_REQUIRE()                                                                   \
+    do {                                                                                    \
+        if (x_tool("xdotool").empty() || x_tool("xwd").empty()) {                           \
+            if (std::getenv("CI"))                                                          \
+                FAIL() << "xdotool or xwd is not installed (scripts/setup installs them)";  \
+            GTEST_SKIP() << "xdotool or xwd is not installed (scripts/setup installs them)"; \
+        }                                                                                   \
+    } while (0)
+
+// Presses and releases a key (an X keysym name such as F12) in the window,
+// through the server. "" when xdotool did so.
+std::string x_key(uint32_t window, const std::string& key);
+
+// A window's pixels as 0x00RRGGBB, row by row.
+struct XPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    std::string error; // why there is no picture, or ""
+    uint32_t at(int x, int y) const { return pixels[(size_t)y * width + x]; }
+};
+// The window's contents as the X server holds them, read with xwd.
+XPicture x_picture(uint32_t window);
+// The first window whose name is title; 0 when there is none yet.
+uint32_t x_find_window(const std::string& title);
