@@ -149,10 +149,12 @@ TEST_F(WindowRunTest, WithoutDisksTheMachineWaitsAndTheFrameBufferShows)
     ASSERT_EQ(picture.error, "");
     ASSERT_EQ(picture.width, 960); // three times the view
     ASSERT_EQ(picture.height, 768);
-    EXPECT_EQ(picture.at(240, 192), quarters[0]);
-    EXPECT_EQ(picture.at(720, 192), quarters[1]);
-    EXPECT_EQ(picture.at(240, 576), quarters[2]);
-    EXPECT_EQ(picture.at(720, 576), quarters[3]);
+    // The menu, open while the disks are missing, covers the middle 600
+    // pixels (180-779) with its panel.
+    EXPECT_EQ(picture.at(90, 192), quarters[0]);
+    EXPECT_EQ(picture.at(870, 192), quarters[1]);
+    EXPECT_EQ(picture.at(90, 576), quarters[2]);
+    EXPECT_EQ(picture.at(870, 576), quarters[3]);
     EXPECT_EQ(picture.at(0, 0), quarters[0]);
     EXPECT_EQ(picture.at(959, 767), quarters[3]);
 }
