@@ -22,6 +22,11 @@ static const SDL_DialogFileFilter disks_filter = {"Amiga disk images", "adf;adz;
 static const SDL_DialogFileFilter adf_filter = {"Amiga disk images", "adf"};
 static const SDL_DialogFileFilter state_filter = {"Oskavelle states", "sav"};
 
+void* new_dialog_request(SdlMenuAction action, int index)
+{
+    return new MenuDialogRequest{action, index};
+}
+
 void menu_post_action(SdlMenuAction action, char* path, int index)
 {
     SDL_Event event;
@@ -53,7 +58,7 @@ void menu_dialog_done(void* userdata, const char* const* files, int)
 
 static void menu_dialog(SdlMenuAction action, int index)
 {
-    auto* request = new MenuDialogRequest{action, index};
+    void* request = new_dialog_request(action, index);
     SDL_Window* window = menu->window;
     switch (action) {
     case MENU_ACTION_OPEN_DISKS:

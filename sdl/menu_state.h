@@ -166,6 +166,8 @@ const char* menu_disk_state(int role);
 // Pushes a menu action event carrying path (a copy that the event then
 // owns, or none) and index; a refused event's copy is freed at once.
 void menu_post_action(SdlMenuAction action, char* path, int index);
+// The user data of one file dialog, for menu_dialog_done.
+void* new_dialog_request(SdlMenuAction action, int index);
 // SDL's completion of a file dialog; userdata is a MenuDialogRequest that
 // it frees. Posts one action per chosen path.
 void menu_dialog_done(void* userdata, const char* const* files, int filter);
