@@ -122,7 +122,7 @@ static int headless_run(const SdlCommandLine& line)
     int code;
     for (;;) {
         if (line.options.script_path) {
-            int step = sdl_script_step(machine, sdl_script);
+            int step = sdl_script_step(machine, sdl_script, line.options);
             if (step != -1) {
                 code = step;
                 break;

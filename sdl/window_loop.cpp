@@ -113,7 +113,7 @@ static int game_frame(WindowRun& run)
         amiga_joystick(m, 0, sdl_pad_joystick(0));
     m.hide_pointer = game_system_cursor(m) && !run.relative ? 1 : 0;
     if (run.script) {
-        run.script_result = sdl_script_step(m, *run.script);
+        run.script_result = sdl_script_step(m, *run.script, *run.options);
         if (run.script_result != -1)
             return run.script_result;
     }

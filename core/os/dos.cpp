@@ -1,13 +1,12 @@
 // dos.library (page 5 of the reserved range): its base and resident tag in
 // the system image, the vector switch, and the current Process that every
-// vector reports its errors to. DOS does not boot yet.
+// vector reports its errors to.
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
 #include "core/os/build.h"
 #include "core/os/dos.h"
 
 constexpr uint32_t DOS_NAME = 0xC02CC0;
-constexpr uint32_t ROOT_NODE = 0xC03860;
 constexpr uint8_t NT_PROCESS = 13;
 constexpr uint16_t DOS_NEGSIZE = 858; // 143 slots, down to FreeArgs
 
@@ -122,16 +121,6 @@ bool dos_read_name(Machine& m, uint32_t address, char out[DOS_NAME_BUFFER])
     return false;
 }
 
-void hle_dos_boot(Machine& m)
-{
-    amiga_fatal(m, "DOS boot is not built yet");
-}
-
-void hle_dos_cli_return(Machine& m)
-{
-    amiga_fatal(m, "CLI return is not built yet");
-}
-
 // dos.library stays off LibList until DOS boots; a bootblock finds it through
 // its ROMTag (Resident: rt_MatchWord +0, rt_MatchTag +2, rt_EndSkip +6,
 // rt_Flags +10, rt_Version +11, rt_Type +12, rt_Pri +13, rt_Name +14,
@@ -148,6 +137,6 @@ void hle_dos_build(Machine& m)
     hle_w32(m, HLE_DOS_ROMTAG + 14, DOS_NAME);
     hle_w32(m, HLE_DOS_ROMTAG + 22, HLE_DOS_BOOT);
     hle_build_library(m, {HLE_DOS_BASE, HLE_PAGE_DOS, DOS_NEGSIZE, 54, 9, 34, 0, DOS_NAME});
-    hle_w32(m, HLE_DOS_BASE + 34, ROOT_NODE); // dl_Root
-    hle_w32(m, ROOT_NODE + 24, DOS_INFO / 4); // rn_Info, a BPTR
+    hle_w32(m, HLE_DOS_BASE + 34, DOS_ROOT_NODE); // dl_Root
+    hle_w32(m, DOS_ROOT_NODE + 24, DOS_INFO / 4); // rn_Info, a BPTR
 }

@@ -15,6 +15,7 @@ constexpr int32_t ERROR_DEVICE_NOT_MOUNTED = 218;
 constexpr int32_t ERROR_OBJECT_WRONG_TYPE = 212;
 constexpr int32_t ERROR_SEEK_ERROR = 219;
 
+constexpr uint32_t DOS_ROOT_NODE = 0xC03860;    // the RootNode of the system image
 constexpr uint32_t DOS_INFO = 0xC03880;         // the DosInfo of the system image
 constexpr uint32_t DOS_DEVINFO = DOS_INFO + 4;  // di_DevInfo: BPTR of the first DosList node
 constexpr uint32_t DOS_NAME_BUFFER = 256;       // bytes of a name argument with its NUL
@@ -28,7 +29,21 @@ constexpr uint32_t PR_CURRENT_DIR = 152; // pr_CurrentDir: BPTR of the current d
 constexpr uint32_t PR_CIS = 156;        // pr_CIS: BPTR of the current input handle
 constexpr uint32_t PR_COS = 160;        // pr_COS: BPTR of the current output handle
 constexpr uint32_t PR_WINDOW_PTR = 184; // pr_WindowPtr: -1 = no requesters
+constexpr uint32_t TC_SPLOWER = 58;     // tc_SPLower: the running command's stack
+constexpr uint32_t TC_SPUPPER = 62;     // tc_SPUpper: the end of that stack
+constexpr uint32_t PR_STACK_SIZE = 132; // pr_StackSize: its size in bytes
 constexpr uint32_t DOS_PROCESS_SIZE = 188; // bytes of a Process
+
+// CommandLineInterface fields of the Initial CLI.
+constexpr uint32_t CLI_RETURN_CODE = 12;     // cli_ReturnCode: the last command's D0
+constexpr uint32_t CLI_COMMAND_NAME = 16;    // cli_CommandName: BPTR of the name area
+constexpr uint32_t CLI_STANDARD_INPUT = 28;  // cli_StandardInput: the console
+constexpr uint32_t CLI_CURRENT_INPUT = 32;   // cli_CurrentInput: the command's input
+constexpr uint32_t CLI_CURRENT_OUTPUT = 48;  // cli_CurrentOutput: the command's output
+constexpr uint32_t CLI_DEFAULT_STACK = 52;   // cli_DefaultStack: longwords of a command's stack
+constexpr uint32_t CLI_STANDARD_OUTPUT = 56; // cli_StandardOutput: the console
+constexpr uint32_t CLI_MODULE = 60;          // cli_Module: segment list of the running command
+constexpr uint32_t CLI_NAME_AREA = 64;       // where the command name's BCPL string lies
 
 // FileLock fields (20 bytes).
 constexpr uint32_t FL_KEY = 4;      // fl_Key: header block of the locked object
@@ -63,6 +78,8 @@ const uint8_t* dos_drive_image(Machine& m, uint32_t drive);
 int dos_df_drive(const char* device);
 // The assign slot whose name a device part names (either case), or -1.
 int dos_find_assign(Machine& m, const char* device);
+// The slot in the volumes table of the volume in the drive, or -1.
+int dos_volume_slot(Machine& m, uint32_t drive);
 
 // Resolves an AmigaDOS path to the drive and header block of the object it
 // names: 0, or -1 after setting IoErr or latching a fatal error.
@@ -140,3 +157,22 @@ void dos_unloadseg(Machine& m, uint32_t seglist);
 uint32_t dos_hunk_read(Machine& m, void* user, uint8_t* buffer, uint32_t count);
 void dos_vec_loadseg(Machine& m);
 void dos_vec_unloadseg(Machine& m);
+
+// The Initial CLI and its script.
+constexpr uint32_t DOS_CLI_LINE = 256; // bytes of a script line or a word, with the NUL
+// The script's next line, at most 255 characters of it: 1, or 0 at the end
+// of the script or after the fatal for a boot disk that has left its drive.
+int dos_script_line(Machine& m, char line[DOS_CLI_LINE]);
+// Cuts the comment and the blanks around a line, in place; the text left.
+char* dos_cli_trim(char* line);
+// The first word at cursor, which moves past it: a quoted word runs to the
+// next quote, any other to a blank. 0, or -1 with cursor left at a quote
+// that has no match.
+int dos_cli_split_word(const char*& cursor, char word[DOS_CLI_LINE]);
+// The same, ending the run on an unmatched quote.
+int dos_cli_word(Machine& m, const char*& cursor, char word[DOS_CLI_LINE]);
+// Runs one command line (RUN and ENDCLI included), its input or output on
+// NIL: when the flags say so; a command is left ready to start at the PC.
+void dos_cli_command(Machine& m, const char* line, int nil_in, int nil_out);
+// Runs the script's next line that is not empty, or ends the run.
+void dos_cli_next(Machine& m);

@@ -110,6 +110,13 @@ static int volume_slot(Machine& m, std::string_view name)
     return -1;
 }
 
+int dos_volume_slot(Machine& m, uint32_t drive)
+{
+    if (drive > 3 || !m.hle.volume_names[drive][0])
+        return -1;
+    return volume_slot(m, field(m.hle.volume_names[drive]));
+}
+
 // A new volume slot and its DosList node: the node, or 0 when the table is
 // full or there is no memory (the run has ended then).
 static uint32_t add_volume(Machine& m, std::string_view name)

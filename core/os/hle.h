@@ -315,6 +315,9 @@ int32_t hle_audio_open(Machine& m, uint32_t request);
 void hle_audio_abort(Machine& m, uint32_t request);
 // input.device starts producing events, from the ports' current state.
 void hle_input_activate(Machine& m);
+// Appends an InputEvent (IECLASS_RAWKEY 1, IECLASS_RAWMOUSE 2) to the queue
+// that the handler chain gets next; dropped when 16 are queued.
+void hle_input_event(Machine& m, uint8_t ie_class, uint16_t code, int32_t x, int32_t y);
 
 // The system image, built in cleared RAM at every boot.
 void hle_build(Machine& m);
@@ -323,6 +326,9 @@ void hle_build(Machine& m);
 // subroutine), positive = the handler has set the PC.
 int hle_exec_call(Machine& m, uint32_t offset);
 int hle_gfx_call(Machine& m, uint32_t offset);
+// The drawing and region vectors of graphics.library, which hle_gfx_call
+// passes every vector it does not answer to: 0 done, -1 not provided.
+int hle_draw_call(Machine& m, uint32_t lvo);
 int hle_td_call(Machine& m, uint32_t offset);
 // Carries out one trackdisk request; results only in io_Error and io_Actual.
 void hle_td_io(Machine& m, uint32_t request);
@@ -341,6 +347,8 @@ void hle_res_build(Machine& m);
 void boot_return(Machine& m);
 void hle_dos_boot(Machine& m);
 void hle_dos_cli_return(Machine& m);
+// The dos clock as seconds and microseconds since 1 January 1978.
+void hle_dos_time(Machine& m, uint32_t& seconds, uint32_t& micros);
 void hle_gfx_vblank(Machine& m);
 void hle_input_vblank(Machine& m);
 void hle_int_vblank(Machine& m);

@@ -124,10 +124,10 @@ TEST_F(Dispatcher, LibraryCallsAreCountedAndRefusedCallsEndTheRun)
         int page, slot; // counter that goes up, or page -1
     } cases[] = {
         {0xF00006, "exec.library LVO -6 (0x006) is not implemented, called from 0x001234", 0, 1},
-        {0xF0101E, "graphics.library LVO -30 (0x01E) is not implemented, called from 0x001234", 1, 5},
+        {0xF01024, "graphics.library LVO -36 (0x024) is not implemented, called from 0x001234", 1, 6},
         {0xF055FA, "dos.library LVO -1530 (0x5FA) is not implemented, called from 0x001234", 5, 255},
         {0xF05600, "dos.library LVO -1536 (0x600) is not implemented, called from 0x001234", -1, 0},
-        {0xF0701E, "audio.device LVO -30 (0x01E) is not implemented, called from 0x001234", 7, 5},
+        {0xF07006, "audio.device LVO -6 (0x006) is not implemented, called from 0x001234", 7, 1},
         {0xF0801E, "expansion.library LVO -30 (0x01E) is not implemented, called from 0x001234", -1, 0},
         {0xF0901E, "unknown library LVO -30 (0x01E) is not implemented, called from 0x001234", -1, 0},
         {0xF1001E, "potgo.resource LVO -30 (0x01E) is not implemented, called from 0x001234", -1, 0},

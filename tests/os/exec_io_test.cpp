@@ -356,15 +356,16 @@ TEST_F(ExecTrackdisk, SendIOOrBeginIOWithoutAReplyPortIsDoneForWaitIO)
     }
 }
 
-// The devices that are not built yet end the run at their entry points.
-TEST_F(ExecIO, RequestsForDevicesNotProvided)
+// Commands a device does not carry out, and devices not provided, end the
+// run before the request is replied.
+TEST_F(ExecIO, RequestsADeviceDoesNotCarryOutEndTheRun)
 {
     struct Case {
         uint32_t device;
         const char* message;
     } cases[] = {
-        {HLE_INPUT_BASE, "input.device I/O is not implemented (request 0x010300)"},
-        {HLE_AUDIO_BASE, "audio.device I/O is not implemented (request 0x010300)"},
+        {HLE_INPUT_BASE, "input.device command 0 is not implemented"},
+        {HLE_AUDIO_BASE, "audio.device command 0 is not implemented"},
         {HLE_GFX_BASE, "I/O on device 0xC0228E, which this runtime does not provide"},
     };
     for (uint32_t offset : {456u, 462u}) { // DoIO, SendIO

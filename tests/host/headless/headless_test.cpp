@@ -296,19 +296,11 @@ TEST(Headless, ControlBytesInReportsAreEscaped)
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
 }
 
-TEST(Headless, ScriptsAreReadButTheirDirectivesRefused)
+TEST(Headless, UnreadableScriptEndsTheRunBeforeItStarts)
 {
     RunDir run;
     std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
-    std::string script = run.disk("run.txt", Bytes{'w', 'a', 'i', 't', ' ', '3', '\n'});
-    ProcessRun r = run.testgame({"--headless", "--script", script, disk1});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("script error: script directives are not supported yet\n"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(lines_starting(r.out, "frames 0, ").size(), 1u) << r.out;
-
-    r = run.testgame({"--headless", "--script", run.dir.at("none.txt"), disk1});
+    ProcessRun r = run.testgame({"--headless", "--script", run.dir.at("none.txt"), disk1});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "cannot read " + run.dir.at("none.txt") + "\n");
     EXPECT_EQ(r.out, "");

@@ -12,6 +12,7 @@
 #include "core/machine/amiga.h"
 #include "core/machine/state.h"
 #include "sdl/disks.h"
+#include "sdl/menu.h"
 #include "sdl/options.h"
 #include "sdl/report.h"
 #include "sdl/settings.h"
@@ -230,4 +231,48 @@ TEST_F(WindowRunTest, ClosingTheWindowEndsTheRunWithCodeZero)
     for (int i = 0; i < 100 && code == WINDOW_GO; i++)
         code = window_pass(run);
     EXPECT_EQ(code, 0);
+}
+
+TEST_F(WindowRunTest, MenuActionsSaveLoadAndReset)
+{
+    start({disk1});
+    passes(3);
+    auto action = [&](int32_t code, const std::string& path) {
+        SDL_Event event = {};
+        event.type = sdl_menu_action_event;
+        event.user.code = code;
+        event.user.data1 = path.empty() ? nullptr : SDL_strdup(path.c_str());
+        event.user.data2 = reinterpret_cast<void*>((intptr_t)-1);
+        ASSERT_TRUE(SDL_PushEvent(&event));
+    };
+    ASSERT_NE(sdl_menu_action_event, 0u);
+
+    // Load with no state file: said, and the machine runs on.
+    testing::internal::CaptureStderr();
+    action(MENU_ACTION_LOAD_STATE, "");
+    passes(1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no state at " + state + "\n");
+
+    // Save to a chosen file, then load it back.
+    std::string chosen = dir.at("chosen.sav");
+    CaptureStdout();
+    action(MENU_ACTION_SAVE_STATE, chosen);
+    passes(1);
+    uint32_t saved_at = machine.frame_count - 1;
+    passes(3);
+    action(MENU_ACTION_LOAD_STATE, chosen);
+    passes(1);
+    action(MENU_ACTION_RESET, "");
+    action(99, chosen); // a code without an action: its path is freed all the same
+    passes(1);
+    std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("state saved to " + chosen + " (frame " + std::to_string(saved_at) + ")"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("state loaded from " + chosen + " (frame " + std::to_string(saved_at) + ")"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("reset at frame " + std::to_string(saved_at + 1) + "\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(machine.frame_count, 1u) << "the frame after the reset";
 }

@@ -1,0 +1,134 @@
+// Headless runs of the test game driven by scripts, as a user starts them:
+// the exit code and the words of every way a script ends, and the
+// screenshots and states that a script takes, on a disk whose bootblock
+// shows a known picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "asm/display_picture.h"
+#include "tests/support/disk_files.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+namespace {
+
+// A temporary folder with the picture disk, a preference folder and the
+// script of a run.
+struct ScriptDir {
+    TempDir dir;
+    std::string pref = dir.at("pref");
+    std::string disk1 = dir.at("disk1.adf");
+    std::string script = dir.at("run.txt");
+
+    ScriptDir()
+    {
+        Bytes image = adf_image("TST1", 1);
+        std::copy(asm_display_picture, asm_display_picture + asm_display_picture_size,
+                  image.begin());
+        write_file(disk1, image);
+    }
+
+    ProcessRun run(const std::string& text, std::vector<std::string> args = {})
+    {
+        write_file(script, Bytes(text.begin(), text.end()));
+        std::vector<std::string> all = {"--pref", pref, "--headless", "--script", script};
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back(disk1);
+        return process_run(OSK_TESTGAME_PROGRAM, all, dir.path);
+    }
+};
+
+bool has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(ScriptRun, KeysAWaitForThePictureShotsAndAStateEndWithCode0)
+{
+    ScriptDir d;
+    ProcessRun r = d.run("# the test picture\r\n"
+                         "key space\r\n"
+                         "key return\r\n"
+                         "until colours 9 100\r\n"
+                         "shot picture\r\n"
+                         "state save\r\n"
+                         "wait 3\r\n"
+                         "sprites off\r\n"
+                         "wait 2\r\n"
+                         "shot bare\r\n"
+                         "state load\r\n"
+                         "shot again\r\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string shots = d.pref + "/shots/";
+    unsigned frame = 0;
+    size_t at = r.out.find("shot " + shots + "picture.png (frame ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "shot %*s (frame %u,", &frame), 1);
+    std::string when = " (frame " + std::to_string(frame) + ")\n";
+    EXPECT_TRUE(has(r.out, shots + "picture.png (frame " + std::to_string(frame) + ", 9 colours)\n"))
+        << r.out;
+    EXPECT_TRUE(has(r.out, "state saved to " + d.pref + "/state.sav" + when)) << r.out;
+    EXPECT_TRUE(has(r.out, shots + "bare.png (frame " + std::to_string(frame + 5) + ", 6 colours)\n"))
+        << r.out;
+    EXPECT_TRUE(has(r.out, "state loaded from " + d.pref + "/state.sav" + when)) << r.out;
+    EXPECT_TRUE(has(r.out, shots + "again.png (frame " + std::to_string(frame) + ", 9 colours)\n"))
+        << r.out;
+    EXPECT_TRUE(has(r.out, "\nframes " + std::to_string(frame) + ", ")) << r.out;
+
+    // The loaded state brought back the picture with its sprite.
+    Bytes picture = read_file(shots + "picture.png");
+    ASSERT_FALSE(picture.empty());
+    EXPECT_EQ(read_file(shots + "again.png"), picture);
+    EXPECT_NE(read_file(shots + "bare.png"), picture);
+}
+
+TEST(ScriptRun, EveryEndHasItsExitCodeAndWords)
+{
+    ScriptDir d;
+    std::string blocked = d.dir.at("blocked");
+    write_file(blocked, Bytes{1});
+    struct Case {
+        std::string script;
+        std::vector<std::string> args;
+        int status;
+        std::string err; // found on standard error
+        std::string frames; // the statistics line's start
+    };
+    const std::vector<Case> cases = {
+        {"wait 2\nquit now\nwait 5\n", {}, 0, "", "frames 2, "},
+        {"wait 100\n", {"--frames", "5"}, 0, "", "frames 5, "},
+        {"wait 1\nbogus\n", {}, 2, "script error: line 2: unknown directive: bogus\n", "frames 1, "},
+        {"bogus\x1b[2J\n", {}, 2, "script error: line 1: unknown directive: bogus\\x1b[2J\n",
+         "frames 0, "},
+        {"wait 1\r\nfire now\r\n", {}, 2, "script error: line 2: unknown directive: fire now\\x0d\n",
+         "frames 1, "},
+        {"wait 2\nuntil colours 99 3\n", {}, 3,
+         "script timeout: line 2: 99 colours never reached in 3 frames (", "frames 5, "},
+        {"state load\n", {}, 2, "no state at " + d.pref + "/state.sav\n", "frames 0, "},
+        {"state save\n", {"--state", blocked + "/state.sav"}, 2,
+         "cannot write the state " + blocked + "/state.sav\n", "frames 0, "},
+        {"wait 1\nshot x\nwait 5\n", {"--shot-dir", blocked}, 1,
+         "cannot write " + blocked + "/x.png\n", "frames 1, "},
+        // What would write outside the screenshot folder, or stop the
+        // machine, is a script error.
+        {"shot ../x\n", {}, 2,
+         "script error: line 1: a shot name takes no /, \\ or ..: shot ../x\n", "frames 0, "},
+        {"disk df2 disk1\n", {}, 2, "script error: disk: unknown drive df2\n", "frames 0, "},
+        {"disk df1 disk2\n", {}, 2, "script error: disk: no image for role disk2\n", "frames 0, "},
+        {"hack any on\n", {}, 2, "script error: hack: unknown hack any\n", "frames 0, "},
+    };
+    for (const Case& c : cases) {
+        ProcessRun r = d.run(c.script, c.args);
+        EXPECT_EQ(r.status, c.status) << c.script << r.err;
+        EXPECT_TRUE(has(r.err, c.err)) << c.script << r.err;
+        EXPECT_FALSE(has(r.err, "fatal")) << c.script << r.err;
+        EXPECT_TRUE(has(r.out, "\n" + c.frames) || r.out.rfind(c.frames, 0) == 0)
+            << c.script << r.out;
+    }
+    EXPECT_FALSE(file_exists(d.dir.at("x.png")));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// One script run by the test game twice, headless and in a window under the
+// test's own X server: the emulated machine must not notice the window, so
+// the two runs end alike and take the same screenshots, byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "asm/display_picture.h"
+#include "tests/support/disk_files.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+// Every screenshot of a run's folder by its file name.
+std::map<std::string, Bytes> shots_in(const std::string& folder)
+{
+    std::map<std::string, Bytes> shots;
+    if (!std::filesystem::is_directory(folder))
+        return shots;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        shots[entry.path().filename().string()] = read_file(entry.path());
+    return shots;
+}
+
+// The lines of a run's standard output that tell what the script did, with
+// the run's own folder taken out.
+std::vector<std::string> script_lines(const std::string& out, const std::string& pref)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos)
+            end = out.size();
+        std::string line = out.substr(start, end - start);
+        for (size_t at; (at = line.find(pref)) != std::string::npos;)
+            line.replace(at, pref.size(), "<pref>");
+        if (line.rfind("shot ", 0) == 0 || line.rfind("state ", 0) == 0 ||
+            line.rfind("frames ", 0) == 0)
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(ScriptWindow, WindowedRunTakesTheHeadlessRunsShots)
+{
+    XVFB_REQUIRE();
+    TempDir dir;
+    Bytes image = adf_image("TST1", 1);
+    std::copy(asm_display_picture, asm_display_picture + asm_display_picture_size, image.begin());
+    std::string disk1 = dir.at("disk1.adf");
+    write_file(disk1, image);
+    const std::string text = "key space\n"
+                             "until colours 9 100\n"
+                             "shot picture\n"
+                             "click 40 20\n"
+                             "mouse 3 -2\n"
+                             "joy up+fire2\n"
+                             "fire\n"
+                             "state save\n"
+                             "sprites off\n"
+                             "until colours 6 10\n"
+                             "shot bare\n"
+                             "wait 5\n"
+                             "state load\n"
+                             "shot again\n"
+                             "sprites on\n"
+                             "wait 2\n"
+                             "shot last\n";
+    std::string script = dir.at("run.txt");
+    write_file(script, Bytes(text.begin(), text.end()));
+
+    struct Side {
+        const char* name;
+        std::vector<std::string> flags;
+        std::string pref;
+        ProcessRun run;
+    };
+    Side sides[2] = {{"headless", {"--headless"}, dir.at("headless"), {}},
+                     {"window", {}, dir.at("window"), {}}};
+    for (Side& side : sides) {
+        std::vector<std::string> args = {"--pref", side.pref, "--script", script};
+        args.insert(args.end(), side.flags.begin(), side.flags.end());
+        args.push_back(disk1);
+        side.run = process_run(OSK_TESTGAME_PROGRAM, args, dir.path,
+                               {{"SDL_AUDIO_DRIVER", "dummy"}});
+        ASSERT_EQ(side.run.status, 0) << side.name << ": " << side.run.err;
+    }
+    std::vector<std::string> headless = script_lines(sides[0].run.out, sides[0].pref);
+    EXPECT_EQ(headless.size(), 7u) << sides[0].run.out;
+    EXPECT_EQ(script_lines(sides[1].run.out, sides[1].pref), headless) << sides[1].run.out;
+
+    std::map<std::string, Bytes> shots = shots_in(sides[0].pref + "/shots");
+    ASSERT_EQ(shots.size(), 4u);
+    EXPECT_EQ(shots["picture.png"], shots["again.png"]);
+    EXPECT_NE(shots["picture.png"], shots["bare.png"]);
+    EXPECT_TRUE(shots_in(sides[1].pref + "/shots") == shots);
+}
+
+} // namespace
