@@ -252,6 +252,9 @@ TEST_F(WindowRunTest, MenuActionsSaveLoadAndReset)
     action(MENU_ACTION_LOAD_STATE, "");
     passes(1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "no state at " + state + "\n");
+    // The error opened the menu, which holds the machine; closed again.
+    EXPECT_EQ(sdl_menu_is_open(), 1);
+    sdl_menu_show(0);
 
     // Save to a chosen file, then load it back.
     std::string chosen = dir.at("chosen.sav");
