@@ -29,7 +29,8 @@ int sdl_menu_is_open();
 void sdl_menu_show(int open);
 // Tells the menu whether the machine has booted and rebuilds its rows.
 void sdl_menu_refresh(int booted);
-// Hands one event to the menu; nonzero when the menu took it.
+// Hands one event to the menu; 0 when the menu used it, 1 when it may go
+// on to others.
 int sdl_menu_event(const SDL_Event& event);
 // The menu's drawing over the picture, before the buffers are swapped.
 void sdl_menu_render(SDL_Window* window);

@@ -150,10 +150,12 @@ TEST_F(WindowRunTest, WithoutDisksTheMachineWaitsAndTheFrameBufferShows)
     ASSERT_EQ(picture.error, "");
     ASSERT_EQ(picture.width, 960); // three times the view
     ASSERT_EQ(picture.height, 768);
-    EXPECT_EQ(picture.at(240, 192), quarters[0]);
-    EXPECT_EQ(picture.at(720, 192), quarters[1]);
-    EXPECT_EQ(picture.at(240, 576), quarters[2]);
-    EXPECT_EQ(picture.at(720, 576), quarters[3]);
+    // The menu, open while the disks are missing, covers the middle 600
+    // pixels (180-779) with its panel.
+    EXPECT_EQ(picture.at(90, 192), quarters[0]);
+    EXPECT_EQ(picture.at(870, 192), quarters[1]);
+    EXPECT_EQ(picture.at(90, 576), quarters[2]);
+    EXPECT_EQ(picture.at(870, 576), quarters[3]);
     EXPECT_EQ(picture.at(0, 0), quarters[0]);
     EXPECT_EQ(picture.at(959, 767), quarters[3]);
 }
@@ -250,6 +252,9 @@ TEST_F(WindowRunTest, MenuActionsSaveLoadAndReset)
     action(MENU_ACTION_LOAD_STATE, "");
     passes(1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "no state at " + state + "\n");
+    // The error opened the menu, which holds the machine; closed again.
+    EXPECT_EQ(sdl_menu_is_open(), 1);
+    sdl_menu_show(0);
 
     // Save to a chosen file, then load it back.
     std::string chosen = dir.at("chosen.sav");

@@ -28,6 +28,13 @@ std::string x_key(uint32_t window, const std::string& key)
     return run.status == 0 ? "" : "xdotool key: " + run.err;
 }
 
+std::string x_click(uint32_t window, int x, int y)
+{
+    ProcessRun run = process_run("xdotool", {"mousemove", "--window", std::to_string(window), std::to_string(x),
+                                             std::to_string(y), "click", "1"});
+    return run.status == 0 ? "" : "xdotool click: " + run.err;
+}
+
 uint32_t x_find_window(const std::string& title)
 {
     ProcessRun run = process_run("xdotool", {"search", "--name", "^" + title + "$"});

@@ -27,6 +27,10 @@ std::string x_tool(const std::string& name);
 // through the server. "" when xdotool did so.
 std::string x_key(uint32_t window, const std::string& key);
 
+// Moves the pointer to (x, y) of the window and clicks the left button,
+// through the server. "" when xdotool did so.
+std::string x_click(uint32_t window, int x, int y);
+
 // A window's pixels as 0x00RRGGBB, row by row.
 struct XPicture {
     int width = 0;

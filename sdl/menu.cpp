@@ -1,0 +1,193 @@
+// The overlay menu's start, its data model "menu", opening and closing the
+// panel, input and the end. Everything runs on the main thread.
+#include "sdl/menu.h"
+
+#include <cstdio>
+
+#include "sdl/bindings.h"
+#include "sdl/desktop.h"
+#include "sdl/menu_state.h"
+#include "sdl/settings.h"
+
+MenuState* menu;
+uint32_t sdl_menu_action_event;
+
+static int init_fail(const char* what)
+{
+    std::fprintf(stderr, "menu: cannot load %s\n", what);
+    return -1;
+}
+
+// The row types first, each before the lists and rows that use it.
+static bool register_types(ui::DataModelConstructor& c)
+{
+    if (auto s = c.RegisterStruct<DiskRow>()) {
+        s.RegisterMember("label", &DiskRow::label);
+        s.RegisterMember("state", &DiskRow::state);
+        s.RegisterMember("source", &DiskRow::source);
+        s.RegisterMember("writable", &DiskRow::writable);
+    }
+    c.RegisterArray<std::vector<DiskRow>>();
+    c.RegisterArray<std::vector<std::string>>();
+    if (auto s = c.RegisterStruct<OptionRow>()) {
+        s.RegisterMember("id", &OptionRow::id);
+        s.RegisterMember("label", &OptionRow::label);
+        s.RegisterMember("hint", &OptionRow::hint);
+        s.RegisterMember("type", &OptionRow::type);
+        s.RegisterMember("value", &OptionRow::value);
+        s.RegisterMember("choices", &OptionRow::choices);
+        s.RegisterMember("status", &OptionRow::status);
+    }
+    c.RegisterArray<std::vector<OptionRow>>();
+    if (auto s = c.RegisterStruct<DriveRow>()) {
+        s.RegisterMember("name", &DriveRow::name);
+        s.RegisterMember("disk", &DriveRow::disk);
+        s.RegisterMember("role", &DriveRow::role);
+    }
+    c.RegisterArray<std::vector<DriveRow>>();
+    if (auto s = c.RegisterStruct<DriveChoice>()) {
+        s.RegisterMember("label", &DriveChoice::label);
+        s.RegisterMember("role", &DriveChoice::role);
+    }
+    c.RegisterArray<std::vector<DriveChoice>>();
+    if (auto s = c.RegisterStruct<NoteRow>()) {
+        s.RegisterMember("text", &NoteRow::text);
+        s.RegisterMember("error", &NoteRow::error);
+        s.RegisterMember("opacity", &NoteRow::opacity);
+    }
+    c.RegisterArray<std::vector<NoteRow>>();
+    if (auto s = c.RegisterStruct<KeyChip>()) {
+        s.RegisterMember("name", &KeyChip::name);
+        s.RegisterMember("input", &KeyChip::input);
+    }
+    c.RegisterArray<std::vector<KeyChip>>();
+    if (auto s = c.RegisterStruct<CommandRow>()) {
+        s.RegisterMember("label", &CommandRow::label);
+        s.RegisterMember("pad", &CommandRow::pad);
+        s.RegisterMember("keys", &CommandRow::keys);
+    }
+    return c.RegisterArray<std::vector<CommandRow>>();
+}
+
+static bool bind_variables(ui::DataModelConstructor& c, MenuState& s)
+{
+    return c.Bind("title", &s.title) && c.Bind("menu_key", &s.menu_key) && c.Bind("state_keys", &s.state_keys) &&
+           c.Bind("open", &s.open) && c.Bind("booted", &s.booted) && c.Bind("page", &s.page) &&
+           c.Bind("about", &s.about) && c.Bind("disks", &s.disks) && c.Bind("messages", &s.messages) &&
+           c.Bind("banner", &s.banner) && c.Bind("banner_on", &s.banner_on) && c.Bind("notes", &s.notes) &&
+           c.Bind("settings", &s.settings) && c.Bind("hacks", &s.hacks) && c.Bind("drives", &s.drives) &&
+           c.Bind("drive_choices", &s.drive_choices) && c.Bind("desktop_offered", &s.desktop_offered) &&
+           c.Bind("desktop_installed", &s.desktop_installed) && c.Bind("desktop_note", &s.desktop_note) &&
+           c.Bind("controls", &s.controls) && c.Bind("joystick", &s.joystick) &&
+           c.Bind("two_joysticks", &s.two_joysticks) && c.Bind("commands", &s.commands) &&
+           c.Bind("binding", &s.binding) && c.Bind("disk_light", &s.disk_light) && c.Bind("welcome", &s.welcome) &&
+           c.Bind("welcome_on", &s.welcome_on) && c.Bind("welcome_remember", &s.welcome_remember);
+}
+
+int sdl_menu_init(SDL_Window* window, Machine* m)
+{
+    menu = new MenuState;
+    MenuState& s = *menu;
+    s.window = window;
+    s.machine = m;
+    sdl_menu_action_event = SDL_RegisterEvents(1);
+
+    s.system = new ui::SystemInterfaceSdl;
+    s.render = new MenuRender;
+    if (!s.render->IsValid())
+        return init_fail("the renderer");
+    ui::SetFileInterface(&s.files);
+    ui::SetSystemInterface(s.system);
+    ui::SetRenderInterface(s.render);
+    if (!ui::Initialise())
+        return init_fail("the document engine");
+    s.initialised = true;
+    if (!ui::LoadFontFace("Lato-Regular.ttf"))
+        return init_fail("Lato-Regular.ttf");
+    if (!ui::LoadFontFace("Lato-Bold.ttf"))
+        return init_fail("Lato-Bold.ttf");
+
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window, &w, &h);
+    s.context = ui::CreateContext("menu", {w, h}, ui::GetRenderInterface());
+    if (!s.context)
+        return init_fail("the context");
+    ui::DataModelConstructor c = s.context->CreateDataModel("menu");
+    if (!c)
+        return init_fail("the data model");
+    if (!register_types(c) || !bind_variables(c, s))
+        return init_fail("the data model");
+    menu_actions_bind(c);
+    s.model = c.GetModelHandle();
+
+    s.title = game_def.title;
+    s.menu_key = SDL_GetScancodeName(static_cast<SDL_Scancode>(sdl_menu_key()));
+    s.state_keys = game_def.no_state_keys == 0;
+    s.desktop_offered = sdl_desktop_offered() != 0;
+    s.desktop_installed = sdl_desktop_installed() != 0;
+    s.controls = sdl_commands_end() > sdl_commands_first();
+    s.joystick = game_def.joysticks != 0;
+    s.two_joysticks = static_cast<int32_t>(game_def.joysticks) > 1;
+    if (const SdlAsset* a = menu_asset("about.rml"))
+        s.about.assign(reinterpret_cast<const char*>(a->data), a->size);
+    if (const SdlAsset* a = menu_asset("welcome.rml")) {
+        s.welcome.assign(reinterpret_cast<const char*>(a->data), a->size);
+        const char* stored = sdl_settings_get("welcome");
+        s.welcome_on = !(stored && std::string(stored) == "0");
+    }
+
+    s.document = s.context->LoadDocument("menu.rml");
+    if (!s.document)
+        return init_fail("menu.rml");
+    s.panel = s.document->GetElementById("panel");
+    if (!s.panel)
+        return init_fail("#panel in menu.rml");
+    s.welcome_element = s.document->GetElementById("welcome");
+    s.document->Show();
+    menu_options_refresh();
+    menu_controls_refresh();
+    return 0;
+}
+
+void sdl_menu_quit()
+{
+    if (!menu)
+        return;
+    if (menu->initialised)
+        ui::Shutdown();
+    delete menu->render;
+    delete menu->system;
+    delete menu;
+    menu = nullptr;
+}
+
+int sdl_menu_is_open()
+{
+    return menu && menu->open ? 1 : 0;
+}
+
+void sdl_menu_show(int open)
+{
+    menu->open = open != 0;
+    menu->model.DirtyVariable("open");
+    menu->binding = -1;
+    menu->model.DirtyVariable("binding");
+    if (open) {
+        menu_options_refresh();
+        menu_disks_refresh();
+        menu_controls_refresh();
+    }
+}
+
+void sdl_menu_refresh(int booted)
+{
+    menu->booted = booted != 0;
+    menu->model.DirtyVariable("booted");
+    menu_options_refresh();
+    menu_disks_refresh();
+}
+
+int sdl_menu_event(const SDL_Event& event)
+{
+    return ui::ProcessSdlEvent(*menu->context, menu->window, event) ? 0 : 1;
+}

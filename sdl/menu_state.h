@@ -1,0 +1,181 @@
+// The overlay menu's own record and the pieces its modules share: the
+// asset lookup and the file and render interfaces of the document engine,
+// the rows of the data model "menu", and the row refreshes.
+#pragma once
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/hooks/game.h"
+#include "sdl/asset.h"
+#include "sdl/menu.h"
+#include "ui/context.h"
+#include "ui/core.h"
+#include "ui/gl3.h"
+#include "ui/sdl_bridge.h"
+
+struct Machine;
+
+// The shared menu files: documents, style sheets, the disk light picture
+// and the fonts.
+extern const SdlAsset sdl_menu_shared[];
+
+// The asset of a file name given with or without directories (the game's
+// own files first), or none.
+const SdlAsset* menu_asset(const char* path);
+
+// One open asset; its address is the engine's file handle.
+struct MenuAssetHandle {
+    const unsigned char* data; // the asset's bytes
+    uint64_t size;             // bytes at data
+    uint64_t position;         // the next byte to read
+};
+
+// Serves the embedded assets to the engine: the menu never reads a file.
+class SdlMenuFiles : public ui::FileInterface {
+public:
+    ui::FileHandle Open(const std::string& path) override;
+    void Close(ui::FileHandle file) override;
+    size_t Read(void* buffer, size_t size, ui::FileHandle file) override;
+    bool Seek(ui::FileHandle file, long offset, int origin) override;
+    size_t Tell(ui::FileHandle file) override;
+};
+
+// Decodes a PNG asset into packed RGBA pixels premultiplied by their
+// alpha; false (pixels untouched) after a "menu: ..." line on standard
+// error.
+bool menu_png_pixels(const char* path, std::vector<uint8_t>& pixels, ui::Vector2i& dimensions);
+
+// The OpenGL renderer with the images taken from the assets.
+class MenuRender : public ui::RenderGl3 {
+public:
+    ui::TextureHandle LoadTexture(ui::Vector2i& dimensions, const std::string& source) override;
+};
+
+// The rows of the data model.
+struct DiskRow {
+    std::string label;  // the role's label
+    std::string state;  // "writable", "verified dump", "missing, needed to start", ...
+    std::string source; // where its image came from; empty for a missing disk
+    bool writable;      // the save disk
+};
+
+struct OptionRow {
+    std::string id;                   // settings key
+    std::string label;                // shown in bold
+    std::string hint;                 // shown under it
+    std::string type;                 // "bool" or "choice"
+    int32_t value;                    // current value; -1 shows no choice as chosen
+    std::vector<std::string> choices; // "choice" rows: the choices' labels
+    std::string status;               // hacks: "idle", "active" or "mismatch"; else ""
+};
+
+struct DriveRow {
+    std::string name; // "DF0" ...
+    std::string disk; // the label of the role in the drive, or "empty"
+    int32_t role;     // the role in the drive, -1 for none
+};
+
+struct DriveChoice {
+    std::string label; // the role's label, or "Empty"
+    int32_t role;      // the role, -1 for "Empty"
+};
+
+struct NoteRow {
+    std::string text; // as given
+    bool error;       // drawn as an error
+    float opacity;    // by age: fades in and out
+    uint64_t created; // SDL_GetTicks when it was added
+};
+
+struct KeyChip {
+    std::string name; // the input's display name
+    int32_t input;    // the binding's input, passed back to unbind_key
+};
+
+struct CommandRow {
+    std::string label;         // the command's label
+    bool pad;                  // a controller button may be bound to it
+    std::vector<KeyChip> keys; // one per binding, in the store's order
+};
+
+// The one menu object, behind the module pointer menu. The fields from
+// title to disk_light are the data model's variables of the same names.
+struct MenuState {
+    SdlMenuFiles files;                  // the engine's file interface
+    ui::SystemInterfaceSdl* system = nullptr; // the engine's clock and log, owned
+    MenuRender* render = nullptr;        // the engine's renderer, owned
+    ui::Context* context = nullptr;      // the context "menu", the engine's
+    ui::ElementDocument* document = nullptr; // the loaded menu.rml
+    ui::Element* panel = nullptr;        // #panel
+    ui::Element* welcome_element = nullptr; // #welcome, or none
+    ui::DataModelHandle model;           // marks variables dirty
+
+    std::string title;                   // the game's title
+    std::string menu_key;                // the menu key's name
+    bool state_keys = true;              // quick save and load keys exist
+    bool open = false;                   // the panel is open
+    bool booted = false;                 // the machine has booted
+    std::string page = "about";          // the page shown
+    std::string about;                   // about.rml's text
+    std::vector<DiskRow> disks;          // one per disk role
+    std::vector<std::string> messages;   // the Disks page's messages, at most 6
+    std::string banner;                  // the banner's text
+    bool banner_on = false;              // the banner shows
+    std::string welcome;                 // welcome.rml's text
+    bool welcome_on = false;             // the welcome box is wanted
+    bool welcome_remember = false;       // its "Remember" box is ticked
+    std::vector<NoteRow> notes;          // at most 4
+    std::vector<OptionRow> settings;     // the host settings
+    std::vector<OptionRow> hacks;        // the game's hacks
+    std::vector<DriveRow> drives;        // one per drive
+    std::vector<DriveChoice> drive_choices; // what a drive may take once booted
+    bool desktop_offered = false;        // desktop integration is offered
+    bool desktop_installed = false;      // and installed
+    std::string desktop_note;            // the last desktop action's text
+    bool controls = false;               // the game has bindable commands
+    bool joystick = false;               // the game uses a joystick port
+    bool two_joysticks = false;          // the game uses both ports
+    std::vector<CommandRow> commands;    // one per bindable command
+    int32_t binding = -1;                // the row waiting for a key, -1 for none
+    bool disk_light = false;             // the disk light is on
+
+    SDL_Window* window = nullptr;        // the window the menu draws into
+    uint64_t banner_time = 0;            // SDL_GetTicks when the banner was set
+    uint32_t light_count = 0;            // the disk-activity count the light saw last
+    uint64_t light_time = 0;             // SDL_GetTicks of its last change
+    Machine* machine = nullptr;          // the machine the menu reads
+    bool initialised = false;            // the engine was started
+};
+
+// The menu, or none before start-up, after shutdown and without a window.
+extern MenuState* menu;
+
+// Row refreshes; each marks what it rebuilt dirty.
+void menu_disks_refresh();
+OptionRow option_row(const GameSetting& setting, int value, const char* status);
+void menu_options_refresh();
+void menu_controls_refresh();
+void menu_binding_set(int row);
+
+// The disk-row state text of role r, by its role record and the layouts.
+const char* menu_disk_state(int role);
+
+// Pushes a menu action event carrying path (a copy that the event then
+// owns, or none) and index; a refused event's copy is freed at once.
+void menu_post_action(SdlMenuAction action, char* path, int index);
+// The user data of one file dialog, for menu_dialog_done.
+void* new_dialog_request(SdlMenuAction action, int index);
+// SDL's completion of a file dialog; userdata is a MenuDialogRequest that
+// it frees. Posts one action per chosen path.
+void menu_dialog_done(void* userdata, const char* const* files, int filter);
+// The drive choice's line sink: standard output and a note.
+void menu_drive_report(const char* line);
+
+// The event callbacks, bound by start-up.
+void menu_actions_bind(ui::DataModelConstructor& constructor);
+
+// A note's opacity at an age in milliseconds, and whether it has gone.
+float menu_note_opacity(uint64_t age);
