@@ -125,7 +125,11 @@ TEST(ProgramWindow, ShowsThePictureDisksPictureOnTheScreenAndInItsShot)
     TempDir dir;
     std::string disk1 = dir.at("disk1.adf");
     write_file(disk1, picture_test_disk());
+    // The welcome box stays closed; the banner and notes fade by themselves.
     std::string pref = dir.at("pref");
+    std::filesystem::create_directories(pref);
+    const std::string ini = "welcome=0\n";
+    write_file(pref + "/settings.ini", std::span<const uint8_t>((const uint8_t*)ini.data(), ini.size()));
     RunningProcess program = program_start(dir, pref, disk1);
     uint32_t window = window_of("Test Game");
     ASSERT_NE(window, 0u) << process_finish(program, 5).err;
