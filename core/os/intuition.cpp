@@ -223,8 +223,11 @@ static uint32_t open_screen(Machine& m, uint32_t ns)
     if (!rasinfo)
         return 0;
     uint32_t colours = hle_gfx_color_map(m, 32);
-    if (!colours)
+    if (!colours) {
+        hle_free(m, rasinfo, RASINFO_SIZE);
+        hle_free(m, screen, SCREEN_SIZE);
         return 0;
+    }
     hle_w16(m, screen + SC_LEFTEDGE, (uint16_t)left);
     hle_w16(m, screen + SC_TOPEDGE, (uint16_t)top);
     hle_w16(m, screen + SC_WIDTH, (uint16_t)width);
