@@ -22,12 +22,10 @@ static const RamWindow ram_windows[2] = {
 };
 constexpr int64_t ADDRESS_END = 0x1000000; // the 68000 drives 24 address lines
 
-// UCopList: CopList +8, the block being filled. CopList: CopPtr +16 (the
-// next CopIns), Count +28 (u16), MaxCount +30 (u16). CopIns: OpCode u16,
-// then two u16 arguments.
+// UCopList: CopList +8, the block being filled. A user CopList's CopPtr is
+// the next CopIns to fill; MaxCount +30 (u16). CopIns: OpCode u16, then two
+// u16 arguments.
 constexpr uint32_t UCL_COPLIST = 8;
-constexpr uint32_t CL_COPPTR = 16;
-constexpr uint32_t CL_COUNT = 28;
 constexpr uint32_t CL_MAXCOUNT = 30;
 constexpr uint16_t COPPER_MOVE = 0;
 constexpr uint16_t COPPER_WAIT = 1;
@@ -324,7 +322,7 @@ static void blt_bitmap_rastport(Machine& m)
     DrawBox reach;
     if (opened < 0 || w <= 0 || h <= 0 || !draw_reach(m, c, reach))
         return;
-    int64_t source_stride = hle_r16(m, source + BM_BYTESPERROW);
+    int64_t source_stride = hle_r16(m, source + BM_BYTES_PER_ROW);
     int source_depth = hle_r8(m, source + BM_DEPTH);
     int64_t i0 = std::max<int64_t>(0, reach.min_x - x), i1 = std::min<int64_t>(w - 1, reach.max_x - x);
     int64_t j0 = std::max<int64_t>(0, reach.min_y - y), j1 = std::min<int64_t>(h - 1, reach.max_y - y);

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/os/gfx.h"
+
 struct Machine;
 
 // RastPort fields read and written by the drawing vectors.
@@ -24,12 +26,6 @@ constexpr uint32_t RP_TXHEIGHT = 58;   // TxHeight (u16)
 constexpr uint32_t RP_TXWIDTH = 60;    // TxWidth (u16)
 constexpr uint32_t RP_TXBASELINE = 62; // TxBaseline (u16)
 constexpr uint32_t RP_TXSPACING = 64;  // TxSpacing (i16)
-
-// BitMap fields.
-constexpr uint32_t BM_BYTESPERROW = 0; // BytesPerRow (u16)
-constexpr uint32_t BM_ROWS = 2;        // Rows (u16)
-constexpr uint32_t BM_DEPTH = 5;       // Depth (u8)
-constexpr uint32_t BM_PLANES = 8;      // Planes: 8 plane pointers
 
 // DrawMode: the low two bits choose how set bits are drawn.
 constexpr uint8_t JAM1 = 0;       // set bits in FgPen

@@ -42,7 +42,7 @@ int draw_open(Machine& m, uint32_t rastport, DrawContext& c)
         amiga_fatal(m, "graphics: a RastPort with no BitMap");
         return -1;
     }
-    c.bytes_per_row = hle_r16(m, c.bitmap + BM_BYTESPERROW);
+    c.bytes_per_row = hle_r16(m, c.bitmap + BM_BYTES_PER_ROW);
     c.rows = hle_r16(m, c.bitmap + BM_ROWS);
     c.depth = std::min<int32_t>(hle_r8(m, c.bitmap + BM_DEPTH), 8);
     c.mask = hle_r8(m, rastport + RP_MASK);

@@ -73,7 +73,7 @@ struct Draw : ::testing::Test {
 
     void bitmap(uint32_t at, int w, int h, int depth, uint32_t plane0, uint32_t plane1)
     {
-        poke16(m, at + BM_BYTESPERROW, (uint16_t)(w / 8));
+        poke16(m, at + BM_BYTES_PER_ROW, (uint16_t)(w / 8));
         poke16(m, at + BM_ROWS, (uint16_t)h);
         poke8(at + BM_DEPTH, (uint8_t)depth);
         poke32(m, at + BM_PLANES, plane0);
