@@ -11,9 +11,9 @@ constexpr uint32_t RING_FRAMES = 4096; // AudioFrames in Paula's output ring
 
 SDL_AudioStream* sdl_audio_open()
 {
-    const SDL_AudioSpec spec = {SDL_AUDIO_S16LE, 2, 48000};
+    const SDL_AudioSpec format = {SDL_AUDIO_S16LE, 2, 48000};
     SDL_AudioStream* stream =
-        SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
+        SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, nullptr, nullptr);
     if (stream)
         SDL_ResumeAudioStreamDevice(stream);
     return stream;

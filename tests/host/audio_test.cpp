@@ -73,8 +73,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
-        const SDL_AudioSpec spec = {SDL_AUDIO_S16LE, 2, 48000};
-        stream = SDL_CreateAudioStream(&spec, &spec);
+        const SDL_AudioSpec wanted = {SDL_AUDIO_S16LE, 2, 48000};
+        stream = SDL_CreateAudioStream(&wanted, &wanted);
         ASSERT_NE(stream, nullptr) << SDL_GetError();
         for (uint32_t i = 0; i < 4096; i++)
             m->paula.audio[i] = {(int16_t)(i * 3 - 6000), (int16_t)(20000 - i * 5)};
@@ -183,11 +183,11 @@ TEST(AudioOpen, OpensTheDefaultDeviceOrNothingSilently)
     ASSERT_TRUE(SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
     SDL_AudioStream* stream = sdl_audio_open();
     ASSERT_NE(stream, nullptr) << SDL_GetError();
-    SDL_AudioSpec spec{};
-    ASSERT_TRUE(SDL_GetAudioStreamFormat(stream, &spec, nullptr));
-    EXPECT_EQ(spec.format, SDL_AUDIO_S16LE);
-    EXPECT_EQ(spec.channels, 2);
-    EXPECT_EQ(spec.freq, 48000);
+    SDL_AudioSpec got{};
+    ASSERT_TRUE(SDL_GetAudioStreamFormat(stream, &got, nullptr));
+    EXPECT_EQ(got.format, SDL_AUDIO_S16LE);
+    EXPECT_EQ(got.channels, 2);
+    EXPECT_EQ(got.freq, 48000);
     EXPECT_FALSE(SDL_AudioStreamDevicePaused(stream));
     SDL_DestroyAudioStream(stream);
     SDL_Quit();
