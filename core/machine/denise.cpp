@@ -343,6 +343,23 @@ void denise_fetch_to(Machine& m, int hpos)
         add_modulos(d);
 }
 
+uint64_t denise_due(const Machine& m, uint64_t line_start)
+{
+    const DeniseState& d = m.denise;
+    // A catch-up to colour clock h fetches and adds the modulos as
+    // denise_fetch_to does with h; the line ends at 227.
+    int hpos;
+    if (d.fetch_state == 0)
+        hpos = fetch_start(d);
+    else if (d.fetch_state == 1 && d.modulo_at >= 0)
+        hpos = std::min(d.modulo_at, LAST_CLOCK + 1);
+    else
+        return UINT64_MAX;
+    if (hpos > LAST_CLOCK + 1)
+        return UINT64_MAX;
+    return line_start + 2 * (uint64_t)hpos;
+}
+
 void denise_render_to(Machine& m, int hpos)
 {
     denise_fetch_to(m, hpos);

@@ -41,9 +41,14 @@ void m68k_write_memory_32(unsigned address, unsigned value)
     mem_write32(*interp_m, address, value);
 }
 
-void interp_init(Machine& m)
+void interp_bind(Machine& m)
 {
     interp_m = &m;
+}
+
+void interp_init(Machine& m)
+{
+    interp_bind(m);
     m68k_init();
     m68k_set_cpu_type(M68K_CPU_TYPE_68000);
     m68k_pulse_reset();
@@ -119,6 +124,9 @@ bool interp_hooked(const Machine& m, uint32_t pc)
 int interp_run(Machine& m, int count, uint64_t target)
 {
     load_core(m.cpu);
+    // Whatever changed the chips since the last run, the first instruction
+    // finds them caught up and their next due cycle planned.
+    sched_changed(m);
     for (int i = 0; i < count; i++) {
         if (m.cycles >= target || m.fatal)
             break;
@@ -128,7 +136,7 @@ int interp_run(Machine& m, int count, uint64_t target)
         // The first instruction of a run has just been offered to the hooks.
         if (i > 0 && m.hook_count && interp_hooked(m, pc))
             break;
-        sched_catch_up(m, m.cycles);
+        sched_sync(m, m.cycles);
         int level = custom_ipl(m);
         int mask = (int)(m68k_get_reg(M68K_REG_SR) >> 8 & 7);
         if (level > mask && m.cpu.ipl_seen > mask)

@@ -62,6 +62,23 @@ static CiaState* cia_select(Machine& m, uint32_t address)
     return address & 0x2000 ? nullptr : &m.cia_b;
 }
 
+// A custom register reads what the chips hold once everything due by now
+// has run: the beam position comes from the clock, and the rest changes
+// only at the chips' due work and at register writes.
+static int custom_register_read(Machine& m, uint32_t offset)
+{
+    sched_sync(m, amiga_now(m));
+    return custom_read(m, offset);
+}
+
+// A write takes effect at the instruction's cycle in every chip.
+static void custom_register_write(Machine& m, uint32_t offset, uint16_t value)
+{
+    sched_catch_up(m, amiga_now(m));
+    custom_write(m, offset, value, 0);
+    sched_changed(m);
+}
+
 uint8_t mem_io_read8(Machine& m, uint32_t address)
 {
     address = addr24(address);
@@ -71,8 +88,7 @@ uint8_t mem_io_read8(Machine& m, uint32_t address)
         return cia ? cia_read(m, *cia, (address >> 8) & 15) : 0xFF;
     }
     if (is_custom(address)) {
-        sched_catch_up(m, amiga_now(m));
-        int word = custom_read(m, address & 0x1FE);
+        int word = custom_register_read(m, address & 0x1FE);
         return (uint8_t)(address & 1 ? word : word >> 8);
     }
     if (!is_reserved(address))
@@ -87,11 +103,11 @@ void mem_io_write8(Machine& m, uint32_t address, uint8_t value)
         sched_catch_up(m, amiga_now(m));
         if (CiaState* cia = cia_select(m, address))
             cia_write(m, *cia, (address >> 8) & 15, value);
+        sched_changed(m);
         return;
     }
     if (is_custom(address)) {
-        sched_catch_up(m, amiga_now(m));
-        custom_write(m, address & 0x1FE, (uint16_t)(value << 8 | value), 0);
+        custom_register_write(m, address & 0x1FE, (uint16_t)(value << 8 | value));
         return;
     }
     amiga_log_once(m, 0x30000000 | address >> 12, "write to unmapped 0x%06X", address);
@@ -124,10 +140,8 @@ uint16_t mem_read16(Machine& m, uint32_t address)
     if ((address & 0xFFFF) != 0xFFFF) {
         if (uint8_t* p = ram_byte(m, address))
             return (uint16_t)(p[0] << 8 | p[1]);
-        if (is_custom(address) && !(address & 1)) {
-            sched_catch_up(m, amiga_now(m));
-            return (uint16_t)custom_read(m, address & 0x1FE);
-        }
+        if (is_custom(address) && !(address & 1))
+            return (uint16_t)custom_register_read(m, address & 0x1FE);
     }
     uint8_t high = mem_read8(m, address);
     return (uint16_t)(high << 8 | mem_read8(m, addr24(address + 1)));
@@ -145,8 +159,7 @@ void mem_write16(Machine& m, uint32_t address, uint16_t value)
             return;
         }
         if (is_custom(address) && !(address & 1)) {
-            sched_catch_up(m, amiga_now(m));
-            custom_write(m, address & 0x1FE, value, 0);
+            custom_register_write(m, address & 0x1FE, value);
             return;
         }
     }
