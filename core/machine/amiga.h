@@ -121,6 +121,8 @@ void sched_sync_due(Machine& m, uint64_t target);
 // Brings the chips up to the target only when one of them has work due by
 // then that the CPU could see (an interrupt, a register's value, a DMA read
 // of chip RAM); what they do before it is the same whenever it is done.
+// Only the checks between instructions plan; a catch-up inside one leaves
+// the due cycle at or before the next check.
 inline void sched_sync(Machine& m, uint64_t target)
 {
     if (target >= m.sched_due)

@@ -64,10 +64,16 @@ static CiaState* cia_select(Machine& m, uint32_t address)
 
 // A custom register reads what the chips hold once everything due by now
 // has run: the beam position comes from the clock, and the rest changes
-// only at the chips' due work and at register writes.
+// only at the chips' due work and at register writes. The due cycle is
+// left to the interpreter's next check, which also reads the interrupt
+// level again.
 static int custom_register_read(Machine& m, uint32_t offset)
 {
-    sched_sync(m, amiga_now(m));
+    uint64_t now = amiga_now(m);
+    if (now >= m.sched_due) {
+        sched_catch_up(m, now);
+        sched_changed(m);
+    }
     return custom_read(m, offset);
 }
 
@@ -113,7 +119,7 @@ void mem_io_write8(Machine& m, uint32_t address, uint8_t value)
     amiga_log_once(m, 0x30000000 | address >> 12, "write to unmapped 0x%06X", address);
 }
 
-uint8_t mem_read8(Machine& m, uint32_t address)
+uint8_t mem_read8_slow(Machine& m, uint32_t address)
 {
     address = addr24(address);
     if (uint8_t* p = ram_byte(m, address))
@@ -121,7 +127,7 @@ uint8_t mem_read8(Machine& m, uint32_t address)
     return mem_io_read8(m, address);
 }
 
-void mem_write8(Machine& m, uint32_t address, uint8_t value)
+void mem_write8_slow(Machine& m, uint32_t address, uint8_t value)
 {
     address = addr24(address);
     if (uint8_t* p = ram_byte(m, address))
@@ -130,7 +136,7 @@ void mem_write8(Machine& m, uint32_t address, uint8_t value)
         mem_io_write8(m, address, value);
 }
 
-uint16_t mem_read16(Machine& m, uint32_t address)
+uint16_t mem_read16_slow(Machine& m, uint32_t address)
 {
     address = addr24(address);
     if (address & 1)
@@ -147,7 +153,7 @@ uint16_t mem_read16(Machine& m, uint32_t address)
     return (uint16_t)(high << 8 | mem_read8(m, addr24(address + 1)));
 }
 
-void mem_write16(Machine& m, uint32_t address, uint16_t value)
+void mem_write16_slow(Machine& m, uint32_t address, uint16_t value)
 {
     address = addr24(address);
     if (address & 1)
@@ -167,13 +173,13 @@ void mem_write16(Machine& m, uint32_t address, uint16_t value)
     mem_write8(m, addr24(address + 1), (uint8_t)value);
 }
 
-uint32_t mem_read32(Machine& m, uint32_t address)
+uint32_t mem_read32_slow(Machine& m, uint32_t address)
 {
     uint32_t high = mem_read16(m, address);
     return high << 16 | mem_read16(m, addr24(address + 2));
 }
 
-void mem_write32(Machine& m, uint32_t address, uint32_t value)
+void mem_write32_slow(Machine& m, uint32_t address, uint32_t value)
 {
     mem_write16(m, address, (uint16_t)(value >> 16));
     mem_write16(m, addr24(address + 2), (uint16_t)value);
