@@ -131,7 +131,6 @@ int interp_run(Machine& m, int count, uint64_t target)
     // and a write has the next check catch up: it is read again there.
     int level = 0;
     int executed = 0;
-    m.in_insn = 1;
     while (executed < count) {
         if (m.cycles >= target || m.fatal)
             break;
@@ -142,29 +141,23 @@ int interp_run(Machine& m, int count, uint64_t target)
         if (executed > 0 && m.hook_count && interp_hooked(m, pc))
             break;
         if (m.cycles >= m.sched_due) {
-            // Between instructions the chips stand at the cycle itself.
-            m.in_insn = 0;
             sched_sync_due(m, m.cycles);
-            m.in_insn = 1;
             level = custom_ipl(m);
-            if (level) {
-                int mask = (int)(m68k_get_reg(M68K_REG_SR) >> 8 & 7);
-                if (level > mask && m.cpu.ipl_seen > mask)
-                    break;
-            }
-            m.cpu.ipl_seen = (uint8_t)level;
-        } else if (level) {
+        }
+        if (level) {
             int mask = (int)(m68k_get_reg(M68K_REG_SR) >> 8 & 7);
             if (level > mask && m.cpu.ipl_seen > mask)
                 break;
         }
+        m.cpu.ipl_seen = (uint8_t)level;
+        m.in_insn = 1;
         int spent = m68k_execute(1);
+        m.in_insn = 0;
         executed++;
         m.cycles += (uint64_t)spent;
         if (m68k_get_stopped())
             break;
     }
-    m.in_insn = 0;
     m.insns += (uint64_t)executed;
     store_core(m.cpu);
     return m.cpu.stopped;

@@ -21,7 +21,7 @@
 inline uint8_t* mem_ram_fast(Machine& m, uint32_t address, uint32_t size)
 {
     uint32_t a = address & 0xFFFFFF;
-    if (a & (size > 1))
+    if (size > 1 && (a & 1))
         return nullptr;
     if (a <= CHIP_SIZE - size)
         return &m.chip[a];
