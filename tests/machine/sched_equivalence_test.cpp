@@ -16,6 +16,7 @@
 #include "asm/boot_ok.h"
 #include "asm/cia_keyboard.h"
 #include "asm/display_picture.h"
+#include "asm/dos_readargs.h"
 #include "asm/exec_below_table.h"
 #include "asm/exec_cause.h"
 #include "asm/exec_libs_open.h"
@@ -177,10 +178,56 @@ Start keyboard_program()
     };
 }
 
+// dos_readargs as ReadArgs' tests start it, with a template and a command
+// line.
+Start readargs_program()
+{
+    return [](Machine& m, Disks&) {
+        constexpr uint32_t params = 0x30800, text = 0x31000, line = 0x31200, process = 0x32000;
+        interp_init(m);
+        hle_build(m);
+        m.chip[process + 8] = 13; // NT_PROCESS
+        poke32(m, EXEC_THIS_TASK, process);
+        poke_bytes(m, 0x30000, asm_dos_readargs, asm_dos_readargs_size);
+        const char templ[] = "FROM/A,TO/K,N/N";
+        const char args[] = "one TO two N 3\n";
+        poke_bytes(m, text, reinterpret_cast<const unsigned char*>(templ), sizeof templ);
+        poke_bytes(m, line, reinterpret_cast<const unsigned char*>(args), sizeof args);
+        m.hle.cli_seglist = 0x4000;
+        m.hle.cli_args = line;
+        poke32(m, params, HLE_DOS_BASE);
+        poke32(m, params + 4, text);
+        poke32(m, params + 8, 0x31600);
+        m.cpu.pc = 0x30000;
+        m.cpu.a[7] = 0xC014B2;
+        m.cpu.other_sp = 0xC80000;
+        m.paula.intena = 0x602C;
+    };
+}
+
+// What the host or the test gives a run before a frame.
+using Input = std::function<void(Machine&, int frame)>;
+
+// A key pressed before the second frame and released before the third.
+void key_press(Machine& m, int frame)
+{
+    if (frame == 1 || frame == 2)
+        amiga_key(m, 0x20, frame == 2);
+}
+
+// dos_readargs' go word, which lets it free the arguments, from the third
+// frame on.
+void readargs_go(Machine& m, int frame)
+{
+    if (frame == 2)
+        poke32(m, 0x3081C, 1);
+}
+
 struct WholeRun {
     const char* name;
     Start start;
     int frames;
+    Input input = nullptr;
 };
 
 const WholeRun runs[] = {
@@ -213,6 +260,7 @@ const WholeRun runs[] = {
     {"exec_libs_open", exec_program(asm_exec_libs_open, asm_exec_libs_open_size), 5},
     {"exec_openlib", exec_program(asm_exec_openlib, asm_exec_openlib_size), 5},
     {"exec_setfunction", exec_program(asm_exec_setfunction, asm_exec_setfunction_size), 5},
+    {"dos_readargs", readargs_program(), 5, readargs_go},
     {"hle_calls", program_at_1000(asm_hle_calls, asm_hle_calls_size, true), 4},
     {"hle_nested", program_at_1000(asm_hle_nested, asm_hle_nested_size, true, nested_servers), 5},
     // The CPU glue's runs.
@@ -224,7 +272,7 @@ const WholeRun runs[] = {
                          poke32(m, 0x6C, 0x2000);
                      }),
      4},
-    {"cia_keyboard", keyboard_program(), 6},
+    {"cia_keyboard", keyboard_program(), 6, key_press},
 };
 
 TEST(SchedEquivalence, BothPathsEndEveryFrameAsOneMachine)
@@ -235,9 +283,8 @@ TEST(SchedEquivalence, BothPathsEndEveryFrameAsOneMachine)
         MachinePtr m = make_machine();
         run.start(*m, disks);
         for (int frame = 0; frame < run.frames && !m->fatal; frame++) {
-            // Keys for the runs that read them: a press and a release.
-            if (frame == 1 || frame == 2)
-                amiga_key(*m, 0x20, frame == 2);
+            if (run.input)
+                run.input(*m, frame);
             std::string difference;
             lockstep_frame(*m, difference);
             ASSERT_EQ(difference, "") << "frame " << frame;
