@@ -62,9 +62,9 @@ struct Machine {
     uint64_t done;             // section: cycle up to which the chips have run
     uint32_t frame_count;      // section: frames begun
     uint32_t in_insn;          // 1 while the core executes an instruction
-    uint64_t sched_due;        // first cycle at which a chip has work the CPU could see; 0: work it out
-    uint64_t sched_audio_at;   // within a scheduler step, the cycle up to which Paula has been passed
-    uint8_t sched_reference;   // 1: every check catches the chips up, as the reference for tests
+    uint64_t sched_due;        // first cycle of chip work the CPU could see; 0: work it out
+    uint64_t sched_audio_at;   // in a scheduler step, the cycle up to which Paula has run
+    uint8_t sched_reference;   // 1: every check catches the chips up (the tests' reference)
     uint8_t booted;            // 1 after amiga_boot, cleared by amiga_reset
     CopperState copper;        // section: the copper
     DeniseState denise;        // section: Denise and the sprites
