@@ -1,11 +1,14 @@
-// Whole-machine speed: oskavelle-testgame --headless on two Disk 1 images
-// built here. The busy disk's bootblock keeps the CPU busy with a mixed loop
-// while the copper runs a list every frame and an audio channel plays; the
-// display disk's shows a 5-plane lowres screen with a copper colour change
-// on every line and a sprite while the CPU stays busy with the same loop.
-// Times whole runs of the program (start-up included, which is small beside
-// them) and prints the median of several for each disk, in emulated frames
-// per second.
+// Whole-machine speed: oskavelle-testgame --headless on four Disk 1 images
+// built here. The waiting disk's bootblock waits for each frame in a short
+// loop on a count that a vertical-blank server keeps; the polling disk's
+// reads the beam position and INTREQR until the next frame begins; the
+// mixed disk's keeps the CPU busy with a mixed loop while the copper runs a
+// list every frame and an audio channel plays; the display disk's shows a
+// 5-plane lowres screen with a copper colour change on every line and a
+// sprite while the CPU stays busy with the same loop. Times whole runs of
+// the program (start-up included, which is small beside them) and prints
+// the median of several for each disk, in emulated frames per second,
+// beside the rate that this kind of machine should reach.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,6 +24,8 @@
 
 #include "asm/machine_busy.h"
 #include "asm/machine_display.h"
+#include "asm/machine_poll.h"
+#include "asm/machine_wait.h"
 
 extern char** environ;
 
@@ -111,18 +116,21 @@ int main()
         const char* name;
         const unsigned char* bootblock;
         size_t size;
+        int target; // frames a second this kind of machine should reach
     };
     const Disk disks[] = {
-        {"busy", asm_machine_busy, asm_machine_busy_size},
-        {"display", asm_machine_display, asm_machine_display_size},
+        {"waiting", asm_machine_wait, asm_machine_wait_size, 3000},
+        {"polling", asm_machine_poll, asm_machine_poll_size, 1500},
+        {"mixed", asm_machine_busy, asm_machine_busy_size, 2500},
+        {"display", asm_machine_display, asm_machine_display_size, 1200},
     };
     for (const Disk& d : disks) {
         double rate = disk_rate(dir, d.name, d.bootblock, d.size);
         if (rate < 0)
             return 1;
-        std::printf("whole machine, %s disk: %.0f frames/s (%.1f x real time, %.3f ms a frame), "
-                    "median of %d runs of %d frames\n",
-                    d.name, rate, rate / 49.92, 1000 / rate, RUNS, FRAMES);
+        std::printf("whole machine, %s disk: %.0f frames/s (target %d; %.1f x real time, "
+                    "%.3f ms a frame), median of %d runs of %d frames\n",
+                    d.name, rate, d.target, rate / 49.92, 1000 / rate, RUNS, FRAMES);
         std::fflush(stdout);
     }
     std::remove((dir + "/out.txt").c_str());

@@ -62,6 +62,9 @@ struct Machine {
     uint64_t done;             // section: cycle up to which the chips have run
     uint32_t frame_count;      // section: frames begun
     uint32_t in_insn;          // 1 while the core executes an instruction
+    uint64_t sched_due;        // first cycle of chip work the CPU could see; 0: work it out
+    uint64_t sched_audio_at;   // in a scheduler step, the cycle up to which Paula has run
+    uint8_t sched_reference;   // 1: every check catches the chips up (the tests' reference)
     uint8_t booted;            // 1 after amiga_boot, cleared by amiga_reset
     CopperState copper;        // section: the copper
     DeniseState denise;        // section: Denise and the sprites
@@ -111,6 +114,29 @@ int amiga_insert(Machine& m, int drive, int role);
 // The frame loop and the line scheduler.
 int amiga_run_frame(Machine& m);
 uint64_t amiga_now(Machine& m);
+// Runs every chip from done up to the target cycle.
 void sched_catch_up(Machine& m, uint64_t target);
+// The catch-up and the planning of the next due cycle behind sched_sync.
+void sched_sync_due(Machine& m, uint64_t target);
+// Brings the chips up to the target only when one of them has work due by
+// then that the CPU could see (an interrupt, a register's value, a DMA read
+// of chip RAM); what they do before it is the same whenever it is done.
+// Only the checks between instructions plan; a catch-up inside one leaves
+// the due cycle at or before the next check.
+inline void sched_sync(Machine& m, uint64_t target)
+{
+    if (target >= m.sched_due)
+        sched_sync_due(m, target);
+}
+// The chips' state was changed from outside a catch-up (a register write,
+// the operating system, a hook): the due cycle is worked out again at the
+// next check.
+inline void sched_changed(Machine& m)
+{
+    m.sched_due = 0;
+}
+// Passes Paula the cycles up to the one given, inside a scheduler step: the
+// copper's writes to Paula's registers take effect at its slot.
+void sched_audio_to(Machine& m, uint64_t cycle);
 int sched_line(Machine& m, uint64_t cycles);
 int sched_hpos(Machine& m, uint64_t cycles);

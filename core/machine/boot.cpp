@@ -68,7 +68,11 @@ int amiga_boot(Machine& m)
     }
 
     m.disk_activity++;
-    m.loads[0] = LoadLogEntry{0, 0, 1024, BOOT_LOAD};
+    // Field by field on a cleared entry: the padding goes into state files.
+    LoadLogEntry& entry = m.loads[0];
+    std::memset(&entry, 0, sizeof entry);
+    entry.length = 1024;
+    entry.address = BOOT_LOAD;
     m.load_count = 1;
     m.load_reads = 1;
     mem_dma_load(m, BOOT_LOAD, m.images[df0_role].data, 1024);

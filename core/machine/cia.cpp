@@ -1,6 +1,8 @@
 // The two 8520 CIAs: port registers, the E-clock timers, the time-of-day
 // counters, the interrupt control registers, and the keyboard bytes that
 // arrive in CIA-A's serial register.
+#include <algorithm>
+
 #include "core/machine/amiga.h"
 #include "core/machine/custom.h"
 
@@ -238,6 +240,29 @@ void cia_run(Machine& m, uint64_t cycles)
         return;
     cia_count(m, m.cia_a, ticks);
     cia_count(m, m.cia_b, ticks);
+}
+
+// E-clock ticks to the timers' first underflow; a timer B that counts
+// timer A's underflows underflows at one of them, and the CNT modes count
+// nothing.
+static uint64_t ticks_to_underflow(const CiaState& cia)
+{
+    uint64_t ticks = UINT64_MAX;
+    if (cia.cra & CR_START)
+        ticks = cia.ta ? cia.ta : 0x10000;
+    if ((cia.crb & CR_START) && (cia.crb & CRB_INMODE) == INMODE_ECLOCK)
+        ticks = std::min<uint64_t>(ticks, cia.tb ? cia.tb : 0x10000);
+    return ticks;
+}
+
+uint64_t cia_due(const Machine& m)
+{
+    uint64_t ticks = std::min(ticks_to_underflow(m.cia_a), ticks_to_underflow(m.cia_b));
+    if (ticks == UINT64_MAX)
+        return UINT64_MAX;
+    // The count reaches n ticks once n * 10 cycles less the carried
+    // remainder have passed.
+    return ticks * ECLOCK_DIVIDER - m.cia_a.eclock_rem;
 }
 
 void cia_tod_tick(Machine& m, CiaState& cia)

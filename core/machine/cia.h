@@ -30,6 +30,9 @@ struct CiaState {
 uint8_t cia_read(Machine& m, CiaState& cia, int reg);
 void cia_write(Machine& m, CiaState& cia, int reg, uint8_t value);
 void cia_run(Machine& m, uint64_t cycles);
+// CPU cycles from where the chips stand to the first timer underflow of
+// either CIA, or UINT64_MAX while no timer counts E-clock ticks.
+uint64_t cia_due(const Machine& m);
 void cia_tod_tick(Machine& m, CiaState& cia);
 void cia_frame(Machine& m);
 // CIA-B's FLAG input: the disk index pulse.

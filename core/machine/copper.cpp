@@ -138,3 +138,36 @@ void copper_run(Machine& m, int line, int target_hpos)
         c.hpos += 2;
     }
 }
+
+constexpr int LAST_SLOT = 226;  // the last colour clock of a line
+constexpr int WAIT_LAST = 0xE1; // past it a WAIT sees the next line's position 0
+
+uint64_t copper_due(Machine& m, int line, uint64_t line_start)
+{
+    const CopperState& c = m.copper;
+    if (!copper_enabled(m))
+        return UINT64_MAX;
+    int slot = c.hpos + (c.hpos & 1);
+    if (c.phase == COPPER_WAITING) {
+        // The first slot whose compare ends the wait, as copper_run makes it.
+        BeamCompare b = beam_compare(c);
+        int beam_v = line & b.vm;
+        if (b.vp > beam_v)
+            return UINT64_MAX;
+        if (b.vp == beam_v) {
+            while (slot <= WAIT_LAST && (slot & b.hm) < b.hp)
+                slot += 2;
+            // Beyond 0xE1 only a wait for position 0 would end, and that
+            // one ended at its first compare.
+            if (slot > WAIT_LAST)
+                return UINT64_MAX;
+        }
+    } else if (c.phase != COPPER_FETCH1 && c.phase != COPPER_FETCH2 &&
+               c.phase != COPPER_WAIT_START) {
+        return UINT64_MAX;
+    }
+    if (slot > LAST_SLOT)
+        return UINT64_MAX;
+    // A catch-up to colour clock h runs the slots below h.
+    return line_start + 2 * (uint64_t)slot + 2;
+}

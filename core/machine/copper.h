@@ -31,3 +31,7 @@ void custom_set_intreq(Machine& m, uint16_t bits);
 int custom_ipl(Machine& m);
 void copper_restart(Machine& m, int list);
 void copper_run(Machine& m, int line, int target_hpos);
+// The first cycle of the line at whose catch-up the copper uses a slot (a
+// fetch, a MOVE, a SKIP, a WAIT that starts or ends), or UINT64_MAX when it
+// does nothing more on this line: off, stopped, or waiting for a later line.
+uint64_t copper_due(Machine& m, int line, uint64_t line_start);

@@ -85,10 +85,11 @@ int custom_read(Machine& m, uint32_t offset)
     case 0x07C: // Denise identification: the original Denise answers all ones
         return 0xFFFF;
     case 0x088: // COPJMP1: a read strobes the register as a write does
-        copper_restart(m, 1);
-        return 0;
     case 0x08A: // COPJMP2
-        copper_restart(m, 2);
+        // The copper restarts from the reading instruction's cycle on.
+        sched_catch_up(m, amiga_now(m));
+        copper_restart(m, offset == 0x088 ? 1 : 2);
+        sched_changed(m);
         return 0;
     default:
         amiga_log_once(m, 0x50000000u | offset, "read of write-only custom register 0x%03X",
@@ -136,6 +137,14 @@ static bool is_blitter_register(uint32_t offset)
            (offset >= 0x070 && offset <= 0x074);
 }
 
+// The copper writes Paula's registers at its slot: the channels are first
+// passed the cycles before it, however the scheduler cut the line.
+static void audio_to_copper(Machine& m, int from_copper)
+{
+    if (from_copper)
+        sched_audio_to(m, m.done - m.done % 454 + 2 * (uint64_t)m.copper.hpos);
+}
+
 static void log_ignored_write(Machine& m, uint32_t offset)
 {
     amiga_log_once(m, 0x60000000u | offset, "write to custom register 0x%03X ignored", offset);
@@ -158,6 +167,7 @@ void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper)
         return;
     }
     if (offset >= 0x0A0 && offset <= 0x0DA) { // AUD0-AUD3, 16 bytes a channel
+        audio_to_copper(m, from_copper);
         paula_audio_write(m, (int)(offset - 0x0A0) / 16, (int)(offset & 0xF), value);
         return;
     }
@@ -195,6 +205,7 @@ void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper)
     case 0x098: // CLXCON: collisions are not detected
         break;
     case 0x096: { // DMACON
+        audio_to_copper(m, from_copper);
         uint16_t old = paula.dmacon;
         paula.dmacon = setclr(paula.dmacon, value, DMAF_WRITABLE);
         paula_dmacon_changed(m, old);

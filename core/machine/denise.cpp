@@ -232,16 +232,28 @@ static constexpr SpreadTable make_spread()
 
 static constexpr SpreadTable spread = make_spread();
 
-// Eight bits of a plane's line from pixel x on (bit 15 of word 0 is pixel
-// 0); pixels outside the fetched words are 0.
-static uint32_t plane_bits8(const uint16_t* words, int count, int x)
+// A plane's fetched words with a zero word on either side and one more
+// after: eight pixels from any x in [-8, 16 words) are read without a test.
+struct PaddedPlane {
+    uint16_t words[DENISE_PLANE_WORDS + 3];
+};
+
+static void pad_plane(const uint16_t* words, int count, PaddedPlane& out)
 {
-    if (x <= -8 || x >= 16 * count)
-        return 0;
-    int word = x >> 4; // -1 for the eight pixels before the first word
-    uint32_t high = word >= 0 ? words[word] : 0;
-    uint32_t low = word + 1 < count ? words[word + 1] : 0;
-    return ((high << 16 | low) >> (24 - (x & 15))) & 0xFF;
+    out.words[0] = 0;
+    std::memcpy(&out.words[1], words, sizeof(uint16_t) * (size_t)count);
+    out.words[count + 1] = 0;
+    out.words[count + 2] = 0;
+}
+
+// Eight bits of a plane's line from pixel x on, -8 < x < 16 words (bit 15
+// of word 0 is pixel 0); pixels outside the fetched words are 0.
+static uint32_t plane_bits8(const PaddedPlane& plane, int x)
+{
+    int at = x + 16;
+    uint32_t high = plane.words[at >> 4];
+    uint32_t low = plane.words[(at >> 4) + 1];
+    return ((high << 16 | low) >> (24 - (at & 15))) & 0xFF;
 }
 
 // Most pixels a call draws: every position from the first stored one up to
@@ -260,12 +272,19 @@ static void playfield_line(const DeniseState& d, int first, int end, bool hires,
     if (d.fetch_state != 1)
         return;
     int planes = plane_count(d.bplcon0);
+    int bits = 16 * d.fetch_words;
+    PaddedPlane plane;
     for (int i = 0; i < planes; i++) {
         int delay = plane_delay(d, i, hires ? 7 : 15);
         int x = (first - d.display_start - delay) * unit;
-        const uint16_t* words = d.plane_words[i];
-        for (int g = 0; g < count; g++, x += 8)
-            groups[g] |= spread.bits[plane_bits8(words, d.fetch_words, x)] << i;
+        // Only the groups that reach into the fetched bits have any.
+        int g = x > -8 ? 0 : (-8 - x) / 8 + 1;
+        int last = x >= bits ? 0 : std::min(count, (bits - x + 7) / 8);
+        if (g >= last)
+            continue;
+        pad_plane(d.plane_words[i], d.fetch_words, plane);
+        for (x += 8 * g; g < last; g++, x += 8)
+            groups[g] |= spread.bits[plane_bits8(plane, x)] << i;
     }
 }
 
@@ -287,7 +306,9 @@ static void draw_window(Machine& m, int first, int end)
     }
     uint32_t* out = &d.line_buffer[first][0];
     int count = end - first;
-    if (hires) {
+    if (d.fetch_state != 1) { // no plane data: the window shows colour 0
+        std::fill(out, out + 2 * count, colours[0]);
+    } else if (hires) {
         for (int i = 0; i < 2 * count; i++)
             out[i] = colours[pf[i]];
     } else {
@@ -341,6 +362,23 @@ void denise_fetch_to(Machine& m, int hpos)
     }
     if (d.fetch_state == 1 && d.modulo_at >= 0 && (hpos >= d.modulo_at || hpos > LAST_CLOCK))
         add_modulos(d);
+}
+
+uint64_t denise_due(const Machine& m, uint64_t line_start)
+{
+    const DeniseState& d = m.denise;
+    // A catch-up to colour clock h fetches and adds the modulos as
+    // denise_fetch_to does with h; the line ends at 227.
+    int hpos;
+    if (d.fetch_state == 0)
+        hpos = fetch_start(d);
+    else if (d.fetch_state == 1 && d.modulo_at >= 0)
+        hpos = std::min(d.modulo_at, LAST_CLOCK + 1);
+    else
+        return UINT64_MAX;
+    if (hpos > LAST_CLOCK + 1)
+        return UINT64_MAX;
+    return line_start + 2 * (uint64_t)hpos;
 }
 
 void denise_render_to(Machine& m, int hpos)

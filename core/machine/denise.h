@@ -81,6 +81,9 @@ void denise_render_to(Machine& m, int hpos);
 // the pixels before it first.
 void denise_fetch_to(Machine& m, int hpos);
 void denise_end_line(Machine& m);
+// The first cycle of the line at whose catch-up Denise fetches the line's
+// plane data or adds the modulos, or UINT64_MAX when both are behind it.
+uint64_t denise_due(const Machine& m, uint64_t line_start);
 void denise_write(Machine& m, int reg, uint16_t value);
 int denise_copper_blocked(Machine& m, int hpos);
 // One pixel of the last completed frame at frame column x of frame line

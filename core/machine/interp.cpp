@@ -41,9 +41,14 @@ void m68k_write_memory_32(unsigned address, unsigned value)
     mem_write32(*interp_m, address, value);
 }
 
-void interp_init(Machine& m)
+void interp_bind(Machine& m)
 {
     interp_m = &m;
+}
+
+void interp_init(Machine& m)
+{
+    interp_bind(m);
     m68k_init();
     m68k_set_cpu_type(M68K_CPU_TYPE_68000);
     m68k_pulse_reset();
@@ -119,29 +124,41 @@ bool interp_hooked(const Machine& m, uint32_t pc)
 int interp_run(Machine& m, int count, uint64_t target)
 {
     load_core(m.cpu);
-    for (int i = 0; i < count; i++) {
+    // Whatever changed the chips since the last run, the first instruction
+    // finds them caught up and their next due cycle planned.
+    sched_changed(m);
+    // The requested level changes only in a catch-up or a register write,
+    // and a write has the next check catch up: it is read again there.
+    int level = 0;
+    int executed = 0;
+    while (executed < count) {
         if (m.cycles >= target || m.fatal)
             break;
         uint32_t pc = m68k_get_reg(M68K_REG_PC) & 0xFFFFFF;
         if (pc - HLE_BASE < HLE_SIZE)
             break;
         // The first instruction of a run has just been offered to the hooks.
-        if (i > 0 && m.hook_count && interp_hooked(m, pc))
+        if (executed > 0 && m.hook_count && interp_hooked(m, pc))
             break;
-        sched_catch_up(m, m.cycles);
-        int level = custom_ipl(m);
-        int mask = (int)(m68k_get_reg(M68K_REG_SR) >> 8 & 7);
-        if (level > mask && m.cpu.ipl_seen > mask)
-            break;
+        if (m.cycles >= m.sched_due) {
+            sched_sync_due(m, m.cycles);
+            level = custom_ipl(m);
+        }
+        if (level) {
+            int mask = (int)(m68k_get_reg(M68K_REG_SR) >> 8 & 7);
+            if (level > mask && m.cpu.ipl_seen > mask)
+                break;
+        }
         m.cpu.ipl_seen = (uint8_t)level;
         m.in_insn = 1;
         int spent = m68k_execute(1);
-        m.insns++;
         m.in_insn = 0;
+        executed++;
         m.cycles += (uint64_t)spent;
         if (m68k_get_stopped())
             break;
     }
+    m.insns += (uint64_t)executed;
     store_core(m.cpu);
     return m.cpu.stopped;
 }

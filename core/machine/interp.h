@@ -13,6 +13,9 @@ void interp_set_sr(CpuState& cpu, uint16_t sr);
 
 // Binds the core's memory callbacks to the machine and resets the core.
 void interp_init(Machine& m);
+// Binds the core's memory callbacks to another machine, leaving the core as
+// it is (its registers are loaded from the machine before every run).
+void interp_bind(Machine& m);
 // Interprets up to count instructions, stopping at the target cycle, at the
 // reserved range, at a hooked address or at an interrupt already seen
 // pending; returns the STOP state.

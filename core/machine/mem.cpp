@@ -62,6 +62,29 @@ static CiaState* cia_select(Machine& m, uint32_t address)
     return address & 0x2000 ? nullptr : &m.cia_b;
 }
 
+// A custom register reads what the chips hold once everything due by now
+// has run: the beam position comes from the clock, and the rest changes
+// only at the chips' due work and at register writes. The due cycle is
+// left to the interpreter's next check, which also reads the interrupt
+// level again.
+static int custom_register_read(Machine& m, uint32_t offset)
+{
+    uint64_t now = amiga_now(m);
+    if (now >= m.sched_due) {
+        sched_catch_up(m, now);
+        sched_changed(m);
+    }
+    return custom_read(m, offset);
+}
+
+// A write takes effect at the instruction's cycle in every chip.
+static void custom_register_write(Machine& m, uint32_t offset, uint16_t value)
+{
+    sched_catch_up(m, amiga_now(m));
+    custom_write(m, offset, value, 0);
+    sched_changed(m);
+}
+
 uint8_t mem_io_read8(Machine& m, uint32_t address)
 {
     address = addr24(address);
@@ -71,8 +94,7 @@ uint8_t mem_io_read8(Machine& m, uint32_t address)
         return cia ? cia_read(m, *cia, (address >> 8) & 15) : 0xFF;
     }
     if (is_custom(address)) {
-        sched_catch_up(m, amiga_now(m));
-        int word = custom_read(m, address & 0x1FE);
+        int word = custom_register_read(m, address & 0x1FE);
         return (uint8_t)(address & 1 ? word : word >> 8);
     }
     if (!is_reserved(address))
@@ -87,17 +109,17 @@ void mem_io_write8(Machine& m, uint32_t address, uint8_t value)
         sched_catch_up(m, amiga_now(m));
         if (CiaState* cia = cia_select(m, address))
             cia_write(m, *cia, (address >> 8) & 15, value);
+        sched_changed(m);
         return;
     }
     if (is_custom(address)) {
-        sched_catch_up(m, amiga_now(m));
-        custom_write(m, address & 0x1FE, (uint16_t)(value << 8 | value), 0);
+        custom_register_write(m, address & 0x1FE, (uint16_t)(value << 8 | value));
         return;
     }
     amiga_log_once(m, 0x30000000 | address >> 12, "write to unmapped 0x%06X", address);
 }
 
-uint8_t mem_read8(Machine& m, uint32_t address)
+uint8_t mem_read8_slow(Machine& m, uint32_t address)
 {
     address = addr24(address);
     if (uint8_t* p = ram_byte(m, address))
@@ -105,7 +127,7 @@ uint8_t mem_read8(Machine& m, uint32_t address)
     return mem_io_read8(m, address);
 }
 
-void mem_write8(Machine& m, uint32_t address, uint8_t value)
+void mem_write8_slow(Machine& m, uint32_t address, uint8_t value)
 {
     address = addr24(address);
     if (uint8_t* p = ram_byte(m, address))
@@ -114,7 +136,7 @@ void mem_write8(Machine& m, uint32_t address, uint8_t value)
         mem_io_write8(m, address, value);
 }
 
-uint16_t mem_read16(Machine& m, uint32_t address)
+uint16_t mem_read16_slow(Machine& m, uint32_t address)
 {
     address = addr24(address);
     if (address & 1)
@@ -124,16 +146,14 @@ uint16_t mem_read16(Machine& m, uint32_t address)
     if ((address & 0xFFFF) != 0xFFFF) {
         if (uint8_t* p = ram_byte(m, address))
             return (uint16_t)(p[0] << 8 | p[1]);
-        if (is_custom(address) && !(address & 1)) {
-            sched_catch_up(m, amiga_now(m));
-            return (uint16_t)custom_read(m, address & 0x1FE);
-        }
+        if (is_custom(address) && !(address & 1))
+            return (uint16_t)custom_register_read(m, address & 0x1FE);
     }
     uint8_t high = mem_read8(m, address);
     return (uint16_t)(high << 8 | mem_read8(m, addr24(address + 1)));
 }
 
-void mem_write16(Machine& m, uint32_t address, uint16_t value)
+void mem_write16_slow(Machine& m, uint32_t address, uint16_t value)
 {
     address = addr24(address);
     if (address & 1)
@@ -145,8 +165,7 @@ void mem_write16(Machine& m, uint32_t address, uint16_t value)
             return;
         }
         if (is_custom(address) && !(address & 1)) {
-            sched_catch_up(m, amiga_now(m));
-            custom_write(m, address & 0x1FE, value, 0);
+            custom_register_write(m, address & 0x1FE, value);
             return;
         }
     }
@@ -154,13 +173,13 @@ void mem_write16(Machine& m, uint32_t address, uint16_t value)
     mem_write8(m, addr24(address + 1), (uint8_t)value);
 }
 
-uint32_t mem_read32(Machine& m, uint32_t address)
+uint32_t mem_read32_slow(Machine& m, uint32_t address)
 {
     uint32_t high = mem_read16(m, address);
     return high << 16 | mem_read16(m, addr24(address + 2));
 }
 
-void mem_write32(Machine& m, uint32_t address, uint32_t value)
+void mem_write32_slow(Machine& m, uint32_t address, uint32_t value)
 {
     mem_write16(m, address, (uint16_t)(value >> 16));
     mem_write16(m, addr24(address + 2), (uint16_t)value);

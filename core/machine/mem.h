@@ -3,14 +3,84 @@
 #pragma once
 #include <cstdint>
 
-struct Machine;
+#include "core/machine/amiga.h"
 
-uint8_t mem_read8(Machine& m, uint32_t address);
-uint16_t mem_read16(Machine& m, uint32_t address);
-uint32_t mem_read32(Machine& m, uint32_t address);
-void mem_write8(Machine& m, uint32_t address, uint8_t value);
-void mem_write16(Machine& m, uint32_t address, uint16_t value);
-void mem_write32(Machine& m, uint32_t address, uint32_t value);
+// The whole decoding of every address, for what the fast paths below leave:
+// mirrors, odd words, words across 64 KB, the CIAs, the custom registers,
+// the reserved range and unmapped space. Kept out of line, so that the
+// callers of the fast paths stay small.
+[[gnu::noinline]] uint8_t mem_read8_slow(Machine& m, uint32_t address);
+[[gnu::noinline]] uint16_t mem_read16_slow(Machine& m, uint32_t address);
+[[gnu::noinline]] uint32_t mem_read32_slow(Machine& m, uint32_t address);
+[[gnu::noinline]] void mem_write8_slow(Machine& m, uint32_t address, uint8_t value);
+[[gnu::noinline]] void mem_write16_slow(Machine& m, uint32_t address, uint16_t value);
+[[gnu::noinline]] void mem_write32_slow(Machine& m, uint32_t address, uint32_t value);
+
+// The RAM byte of an aligned access of `size` bytes that lies wholly in the
+// first 512 KB of chip RAM or in slow RAM, or none.
+inline uint8_t* mem_ram_fast(Machine& m, uint32_t address, uint32_t size)
+{
+    uint32_t a = address & 0xFFFFFF;
+    if (size > 1 && (a & 1))
+        return nullptr;
+    if (a <= CHIP_SIZE - size)
+        return &m.chip[a];
+    if (a - SLOW_BASE <= SLOW_SIZE - size)
+        return &m.slow[a - SLOW_BASE];
+    return nullptr;
+}
+
+// The CPU's view of memory: RAM in a few comparisons and no call.
+inline uint8_t mem_read8(Machine& m, uint32_t address)
+{
+    if (const uint8_t* p = mem_ram_fast(m, address, 1))
+        return *p;
+    return mem_read8_slow(m, address);
+}
+
+inline uint16_t mem_read16(Machine& m, uint32_t address)
+{
+    if (const uint8_t* p = mem_ram_fast(m, address, 2))
+        return (uint16_t)(p[0] << 8 | p[1]);
+    return mem_read16_slow(m, address);
+}
+
+inline uint32_t mem_read32(Machine& m, uint32_t address)
+{
+    if (const uint8_t* p = mem_ram_fast(m, address, 4))
+        return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+    return mem_read32_slow(m, address);
+}
+
+inline void mem_write8(Machine& m, uint32_t address, uint8_t value)
+{
+    if (uint8_t* p = mem_ram_fast(m, address, 1))
+        *p = value;
+    else
+        mem_write8_slow(m, address, value);
+}
+
+inline void mem_write16(Machine& m, uint32_t address, uint16_t value)
+{
+    if (uint8_t* p = mem_ram_fast(m, address, 2)) {
+        p[0] = (uint8_t)(value >> 8);
+        p[1] = (uint8_t)value;
+    } else {
+        mem_write16_slow(m, address, value);
+    }
+}
+
+inline void mem_write32(Machine& m, uint32_t address, uint32_t value)
+{
+    if (uint8_t* p = mem_ram_fast(m, address, 4)) {
+        p[0] = (uint8_t)(value >> 24);
+        p[1] = (uint8_t)(value >> 16);
+        p[2] = (uint8_t)(value >> 8);
+        p[3] = (uint8_t)value;
+    } else {
+        mem_write32_slow(m, address, value);
+    }
+}
 
 // Host address of the RAM byte behind an emulated address, or none outside RAM.
 uint8_t* mem_ram(Machine& m, uint32_t address);

@@ -258,6 +258,19 @@ void paula_audio_pass(Machine& m, uint32_t colour_clocks)
     p.pending = (uint16_t)pending;
 }
 
+uint64_t paula_due(const Machine& m)
+{
+    const PaulaState& p = m.paula;
+    uint32_t fetch = p.fetch_due ? p.fetch_due : fetch_distance(p);
+    if (fetch == UINT32_MAX)
+        return UINT64_MAX;
+    // paula_audio_pass runs the channels once the colour clocks passed on
+    // reach the fetch; the scheduler passes half the cycles, carrying the
+    // odd one.
+    uint64_t clocks = fetch > p.pending ? fetch - p.pending : 0;
+    return clocks ? 2 * clocks - p.odd_cycle : 0;
+}
+
 void paula_audio_flush(Machine& m)
 {
     uint32_t pending = m.paula.pending;

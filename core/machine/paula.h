@@ -85,3 +85,6 @@ void paula_audio_run(Machine& m, uint32_t colour_clocks);
 // and every line end catches them up first.
 void paula_audio_pass(Machine& m, uint32_t colour_clocks);
 void paula_audio_flush(Machine& m);
+// CPU cycles from where the chips stand to the catch-up that makes the
+// channels' next DMA fetch, or UINT64_MAX while no channel plays.
+uint64_t paula_due(const Machine& m);

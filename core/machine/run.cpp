@@ -45,9 +45,11 @@ int amiga_run_frame(Machine& m)
     uint32_t first_frame = m.frame_count;
     uint64_t now = m.cycles;
     int timeless = 0;
+    // The host may have changed the machine between frames.
+    sched_changed(m);
     while (!m.fatal && m.frame_count == first_frame) {
         uint64_t line_end = (now / LINE_CYCLES + 1) * LINE_CYCLES;
-        sched_catch_up(m, now);
+        sched_sync(m, now);
         int level = custom_ipl(m);
         uint32_t pc = m.cpu.pc & 0xFFFFFF;
         int mask = m.cpu.sr >> 8 & 7;
@@ -81,7 +83,10 @@ int amiga_run_frame(Machine& m)
         if (dispatch) {
             m.cpu.ipl_seen = (uint8_t)level;
             uint64_t before = m.cycles;
-            if (hle_dispatch(m)) {
+            int waits = hle_dispatch(m);
+            // The operating system sets chip registers of its own accord.
+            sched_changed(m);
+            if (waits) {
                 // An interrupt entered late in the line may already have
                 // carried the clock past its end; the clock never goes back.
                 if (m.cycles < line_end)
@@ -102,6 +107,7 @@ int amiga_run_frame(Machine& m)
             if (m.hook_count && interp_hooked(m, run_pc) && game_hook_run(m, run_pc) == 1) {
                 m.cpu.ipl_seen = (uint8_t)level;
                 now = m.cycles;
+                sched_changed(m);
             } else {
                 interp_run(m, 1000, line_end);
                 now = m.cycles;

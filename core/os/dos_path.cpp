@@ -357,7 +357,7 @@ void hle_dos_mount(Machine& m)
                         drive, (int)image[3]);
             return;
         }
-        char name[32];
+        char name[32] = {}; // copied whole into the state: nothing of the stack
         if (hle_ofs_volume(image, name) != 0)
             continue; // no DOS volume: the drive simply holds none
         std::memcpy(h.volume_names[drive], name, sizeof name);

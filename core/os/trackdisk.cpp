@@ -1,5 +1,7 @@
 // trackdisk.device: disk requests answered straight from the attached ADF
 // images, and putting disks into drives.
+#include <cstring>
+
 #include "core/machine/amiga.h"
 #include "core/hooks/game.h"
 #include "core/os/hle.h"
@@ -49,7 +51,13 @@ static void log_load(Machine& m, int drive, uint32_t offset, uint32_t length, ui
         amiga_log_once(m, 0xD1000000, "load log full; later loads are not recorded");
         return;
     }
-    m.loads[used] = LoadLogEntry{(uint8_t)drive, offset, length, address};
+    // Field by field on a cleared entry: the padding goes into state files.
+    LoadLogEntry& e = m.loads[used];
+    std::memset(&e, 0, sizeof e);
+    e.drive = (uint8_t)drive;
+    e.offset = offset;
+    e.length = length;
+    e.address = address;
     m.load_count = used + 1;
 }
 

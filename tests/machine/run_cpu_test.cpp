@@ -20,12 +20,18 @@ static MachinePtr machine_with(const unsigned char* code, unsigned size)
 
 TEST(InterpRun, NopLoopCyclesAndInstructionCount)
 {
-    auto m = machine_with(asm_run_nop_loop, asm_run_nop_loop_size);
-    interp_run(*m, 10, ~0ull);
-    EXPECT_EQ(m->insns, 10u);
-    EXPECT_EQ(m->cycles, 5u * (4 + 10)); // NOP 4, BRA.S taken 10
-    EXPECT_EQ(m->cpu.pc, 0x1000u);
-    EXPECT_EQ(m->done, m->cycles - 10); // caught up before the last instruction
+    for (uint8_t reference : {1, 0}) {
+        auto m = machine_with(asm_run_nop_loop, asm_run_nop_loop_size);
+        m->sched_reference = reference;
+        interp_run(*m, 10, ~0ull);
+        EXPECT_EQ(m->insns, 10u);
+        EXPECT_EQ(m->cycles, 5u * (4 + 10)); // NOP 4, BRA.S taken 10
+        EXPECT_EQ(m->cpu.pc, 0x1000u);
+        if (reference)
+            EXPECT_EQ(m->done, m->cycles - 10) << "caught up before the last instruction";
+        else
+            EXPECT_EQ(m->done, 4u) << "caught up only for the line start, due before the second";
+    }
 }
 
 TEST(InterpRun, StopsAtTheTargetCycle)

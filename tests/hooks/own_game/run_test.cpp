@@ -5,6 +5,7 @@
 #include "core/hooks/game.h"
 #include "core/machine/interp.h"
 #include "core/os/hle.h"
+#include "tests/support/lockstep.h"
 #include "tests/support/machine_fixture.h"
 
 constexpr uint64_t FRAME = 454 * 313;
@@ -207,4 +208,33 @@ TEST_F(FrameLoop, HookRunsInsteadOfTheCpuAtAHookedAddress)
     EXPECT_EQ(m->hack_status[0], HACK_ACTIVE);
     EXPECT_TRUE(interp_hooked(*m, 0x4000));
     EXPECT_FALSE(interp_hooked(*m, 0x4002));
+}
+
+TEST_F(FrameLoop, HookedRunsEndEveryFrameAsOnTheReferencePath)
+{
+    // A loop that jumps to the hook, which parks the CPU until VERTB's
+    // handler returns to it; the frame loop's two paths must agree.
+    const uint16_t main[] = {0x7000,                 // moveq #0,d0
+                             0x5280,                 // addq.l #1,d0
+                             0x0C80, 0x0000, 0x1388, // cmpi.l #5000,d0
+                             0x66F6,                 // bne.s the addq
+                             0x4EF8, 0x4000};        // jmp $4000.w
+    for (uint32_t i = 0; i < sizeof main / 2; i++)
+        poke16(*m, 0x1000 + 2 * i, main[i]);
+    // The handler: move.w #$0020,$dff09c (VERTB acknowledged); addq.l #1,d6; rte
+    const uint16_t handler[] = {0x33FC, 0x0020, 0x00DF, 0xF09C, 0x5286, 0x4E73};
+    for (uint32_t i = 0; i < sizeof handler / 2; i++)
+        poke16(*m, 0x2000 + 2 * i, handler[i]);
+    poke32(*m, 0x6C, 0x2000);
+    m->paula.intena = 0xC020;
+    m->cpu.pc = 0x1000;
+    m->cpu.a[7] = 0x7000;
+    m->cpu.other_sp = 0x9000;
+    for (int frame = 0; frame < 4; frame++) {
+        std::string difference;
+        ASSERT_EQ(lockstep_frame(*m, difference), 0) << m->fatal_message;
+        ASSERT_EQ(difference, "") << "frame " << frame;
+    }
+    EXPECT_GE(hooks_run, 4); // once on each path in each of the frames after the loop
+    EXPECT_EQ(m->cpu.d[6], 4u);
 }
