@@ -27,6 +27,8 @@
 #include "asm/exec_sendio.h"
 #include "asm/exec_setfunction.h"
 #include "asm/exec_wait.h"
+#include "asm/gfx_boot_view.h"
+#include "asm/gfx_draw_view.h"
 #include "asm/headless_blit.h"
 #include "asm/headless_fail.h"
 #include "asm/headless_idle.h"
@@ -35,6 +37,7 @@
 #include "asm/hle_calls.h"
 #include "asm/hle_nested.h"
 #include "asm/hunk_hello.h"
+#include "asm/int_demo.h"
 #include "asm/machine_busy.h"
 #include "asm/machine_display.h"
 #include "asm/machine_poll.h"
@@ -47,6 +50,7 @@
 #include "core/machine/interp.h"
 #include "core/os/hle.h"
 #include "tests/support/adf_builder.h"
+#include "tests/support/cli_disk.h"
 #include "tests/support/hunk_writer.h"
 #include "tests/support/lockstep.h"
 #include "tests/support/machine_fixture.h"
@@ -107,14 +111,40 @@ Start boot(const unsigned char* bootblock, size_t size)
     };
 }
 
-Start boot_loadseg()
+// A whole disk image of the tests booted from DF0.
+Start boot_image(const std::function<Bytes()>& make)
 {
-    return [](Machine& m, Disks& d) {
-        d.disk1 = loadseg_disk();
+    return [=](Machine& m, Disks& d) {
+        d.disk1 = make();
         amiga_attach(m, 0, d.disk1.data(), 0);
         amiga_insert(m, 0, 0);
         amiga_boot(m);
     };
+}
+
+// The DOS boot's Startup-Sequence running commands from C:, one of them
+// through ReadArgs.
+Bytes cli_commands_disk()
+{
+    return cli_disk("echo \"quoted\" plain\ngreet NAME=world TIMES 2\necho done\n");
+}
+
+// The intuition program of the operating system's whole run, started by
+// the Startup-Sequence: a screen, a window, drawing, sound and input.
+Bytes intuition_disk()
+{
+    HunkWriter w;
+    hunk_header(w, {hunk_longs(asm_int_demo_size)});
+    hunk_code(w, {asm_int_demo, asm_int_demo_size});
+    hunk_end(w);
+    uint32_t c_dir;
+    AdfBuilder b = cli_disk_start("Demo", &c_dir);
+    adf_add_file(b, c_dir, "intdemo", w.bytes);
+    uint32_t s = adf_add_dir(b, ADF_ROOT, "s");
+    const std::string script = "intdemo\n";
+    adf_add_file(b, s, "Startup-Sequence", Bytes(script.begin(), script.end()));
+    adf_finish(b);
+    return b.image;
 }
 
 // As exec's tests start a program: user mode on the boot stacks, A6 =
@@ -215,6 +245,17 @@ void key_press(Machine& m, int frame)
         amiga_key(m, 0x20, frame == 2);
 }
 
+// The intuition program's input: the pointer moved and clicked, then a key.
+void pointer_and_key(Machine& m, int frame)
+{
+    if (frame == 50)
+        amiga_mouse(m, 30, 20, 0, 0);
+    if (frame == 52 || frame == 54)
+        amiga_mouse(m, 0, 0, frame == 52, 0);
+    if (frame == 56 || frame == 60)
+        amiga_key(m, 0x20, frame == 60);
+}
+
 // dos_readargs' go word, which lets it free the arguments, from the third
 // frame on.
 void readargs_go(Machine& m, int frame)
@@ -248,7 +289,11 @@ const WholeRun runs[] = {
     {"headless_write", boot(asm_headless_write, asm_headless_write_size), 5},
     {"headless_fail", boot(asm_headless_fail, asm_headless_fail_size), 3},
     {"display_picture", boot(asm_display_picture, asm_display_picture_size), 12},
-    {"boot_loadseg", boot_loadseg(), 5},
+    {"boot_loadseg", boot_image(loadseg_disk), 5},
+    {"gfx_boot_view", boot(asm_gfx_boot_view, asm_gfx_boot_view_size), 8},
+    {"gfx_draw_view", boot(asm_gfx_draw_view, asm_gfx_draw_view_size), 8},
+    {"dos_cli", boot_image(cli_commands_disk), 40},
+    {"intuition", boot_image(intuition_disk), 66, pointer_and_key},
     // Programs of the operating system's runs.
     {"exec_wait", exec_program(asm_exec_wait, asm_exec_wait_size), 10},
     {"exec_cause", exec_program(asm_exec_cause, asm_exec_cause_size), 6},
