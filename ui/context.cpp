@@ -55,13 +55,16 @@ Element* hit(Element& e, float x, float y, float dx, float dy, bool clipped, flo
         cx0 = x0, cy0 = y0, cx1 = x1, cy1 = y1;
         child_dy = dy - e.scroll_top;
     }
-    for (size_t i = e.children.size(); i-- > 0;) {
-        bool in_clip = !clipped || (x >= cx0 && x < cx1 && y >= cy0 && y < cy1);
-        if (!in_clip)
-            break;
-        if (Element* found = hit(*e.children[i], x, y, dx, child_dy, clipped, cx0, cy0, cx1, cy1))
-            return found;
-    }
+    // Absolute children lie above those in the flow, as they are drawn.
+    bool in_clip = !clipped || (x >= cx0 && x < cx1 && y >= cy0 && y < cy1);
+    for (int pass = 0; pass < 2 && in_clip; pass++)
+        for (size_t i = e.children.size(); i-- > 0;) {
+            Element& c = *e.children[i];
+            if ((c.style.position == Position::Absolute) != (pass == 0))
+                continue;
+            if (Element* found = hit(c, x, y, dx, child_dy, clipped, cx0, cy0, cx1, cy1))
+                return found;
+        }
     if (!e.style.pointer_events)
         return nullptr;
     if (e.style.display == Display::Inline && e.tag != "img" && e.tag != "input") {

@@ -207,6 +207,8 @@ void paint_text(Painter& p, Element& t, float dx, float dy, float opacity, const
 
 void paint_element(Painter& p, Element& e, float dx, float dy, const Clip& clip, float opacity);
 
+// The children in the flow first, then the absolute ones, which lie above
+// them as they do for the pointer.
 void paint_children(Painter& p, Element& e, float dx, float dy, const Clip& clip, float opacity)
 {
     for (auto& c : e.children) {
@@ -215,8 +217,12 @@ void paint_children(Painter& p, Element& e, float dx, float dy, const Clip& clip
                 paint_text(p, *c, dx, dy, opacity, clip);
             continue;
         }
-        paint_element(p, *c, dx, dy, clip, opacity);
+        if (c->style.position != Position::Absolute)
+            paint_element(p, *c, dx, dy, clip, opacity);
     }
+    for (auto& c : e.children)
+        if (!c->is_text && c->style.position == Position::Absolute)
+            paint_element(p, *c, dx, dy, clip, opacity);
 }
 
 void paint_element(Painter& p, Element& e, float dx, float dy, const Clip& clip, float opacity)

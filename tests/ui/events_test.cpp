@@ -1,6 +1,7 @@
 // Input: clicks reach the callbacks with the arguments the document
 // writes, boxes without pointer events let clicks through, checkboxes
-// write their variable back, and the engine says which events it used.
+// write their variable back, the engine says which events it used, and an
+// absolute box lies above the static boxes beside it.
 #include <gtest/gtest.h>
 
 #include "tests/ui/ui_support.h"
@@ -188,4 +189,37 @@ TEST_F(EventsTest, CheckboxesWriteTheirVariableBack)
     handle.DirtyVariable("remember");
     context->Update();
     EXPECT_TRUE(cb->IsChecked());
+}
+
+using StackingTest = UiTest;
+
+TEST_F(StackingTest, AnAbsoluteBoxLiesAboveLaterStaticSiblings)
+{
+    // #front comes first in the document, #cover after it in the flow over
+    // the same place: #front is drawn later and takes the pointer.
+    const char* rcss = "body { display: block; width: 100%; height: 100%; }\n"
+                       "div { display: block; }\n"
+                       "#box { position: absolute; top: 0; left: 0; width: 200px; height: 100px; }\n"
+                       "#front { position: absolute; top: 10px; left: 10px; width: 50px; height: 30px;"
+                       " background-color: #0000ff; }\n"
+                       "#cover { height: 100px; background-color: #ff0000; }\n";
+    ASSERT_NE(load(rml_page("<div id=\"box\"><div id=\"front\"/><div id=\"cover\"/></div>"), rcss), nullptr);
+    EXPECT_TRUE(context->ProcessMouseMove(20, 20, 0));
+    EXPECT_EQ(context->GetHoverElement(), by_id("front"));
+    EXPECT_TRUE(context->ProcessMouseMove(100, 20, 0));
+    EXPECT_EQ(context->GetHoverElement(), by_id("cover"));
+
+    context->Render();
+    int red = -1, blue = -1, at = 0;
+    for (const auto& [handle, g] : render.geometries)
+        for (const ui::Vertex& v : g.vertices) {
+            if (v.colour[0] == 255 && v.colour[2] == 0 && red < 0)
+                red = at;
+            if (v.colour[2] == 255 && v.colour[0] == 0 && blue < 0)
+                blue = at;
+            at++;
+        }
+    ASSERT_GE(red, 0);
+    ASSERT_GE(blue, 0);
+    EXPECT_GT(blue, red);
 }

@@ -364,6 +364,28 @@ TEST_F(MenuRun, PageCloseAndBindingCallbacks)
     EXPECT_EQ(menu->binding, -1);
 }
 
+TEST_F(MenuRun, ResumeLeadsThePanelAndTakesItsClick)
+{
+    start({disk1});
+    sdl_menu_show(1);
+    passes(1);
+    ui::Element* first = nullptr;
+    for (auto& c : menu->panel->children)
+        if (!c->is_text) {
+            first = c.get();
+            break;
+        }
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetId(), "resume");
+    ui::Element* resume = menu->document->GetElementById("resume");
+    ASSERT_NE(resume, nullptr);
+    int x = (int)(resume->box.x + resume->box.width / 2), y = (int)(resume->box.y + resume->box.height / 2);
+    menu->context->ProcessMouseMove(x, y, 0);
+    menu->context->ProcessMouseButtonDown(0, 0);
+    menu->context->ProcessMouseButtonUp(0, 0);
+    EXPECT_EQ(sdl_menu_is_open(), 0);
+}
+
 TEST_F(MenuRun, ChooseStoresTheSettingAndRebuildsTheRows)
 {
     start({disk1});
