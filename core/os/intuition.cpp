@@ -134,9 +134,14 @@ void int_rethink(Machine& m)
         // the copper needs to switch between them.
         if (t + h >= limit)
             h = prev - 3 - t;
-        if (h <= 0)
-            continue;
         uint32_t vp = s + SC_VIEWPORT;
+        if (h <= 0) {
+            // Not in the merged list any more: its colours go only to its
+            // own list, not to where its instructions were last merged.
+            if (uint32_t list = hle_r32(m, vp + VP_DSPINS))
+                hle_w32(m, list + CL_COPPTR, 0);
+            continue;
+        }
         hle_w16(m, vp + VP_DHEIGHT, (uint16_t)h);
         hle_w16(m, vp + VP_DYOFFSET, (uint16_t)t);
         hle_w16(m, vp + VP_DXOFFSET, hle_r16(m, s + SC_LEFTEDGE));

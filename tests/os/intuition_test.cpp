@@ -253,6 +253,25 @@ TEST_F(Intuition, ScreensStackFrontFirstAndShowOnlyAboveTheOneInFront)
     EXPECT_EQ(peek16(m, back + SC_VIEWPORT + VP_DHEIGHT), 256);
 }
 
+// A screen hidden behind another keeps its display list but has no part in
+// the merged one, so its colours must not be written into the list shown.
+TEST_F(Intuition, AHiddenScreensColoursStayOutOfTheShownList)
+{
+    uint32_t back = open_screen({.depth = 1});
+    uint32_t front = open_screen({.depth = 1});
+    ASSERT_EQ(fatal(), "");
+    ASSERT_EQ(chain(), std::vector<uint32_t>{front + SC_VIEWPORT});
+    uint32_t list = peek32(m, peek32(m, VIEW + V_LOFCPRLIST) + CPR_START);
+    ASSERT_EQ(peek32(m, list + 4), 0x01800000u) << "the front screen's colour 0";
+    uint32_t bvp = back + SC_VIEWPORT;
+    gfx_set_color(m, bvp, 0, 0x0F00);
+    EXPECT_EQ(peek32(m, list + 4), 0x01800000u);
+    uint32_t map = peek32(m, bvp + VP_COLORMAP);
+    EXPECT_EQ(peek16(m, peek32(m, map + CM_COLORTABLE)), 0x0F00) << "the back screen's map";
+    uint32_t own = peek32(m, peek32(m, bvp + VP_DSPINS) + CL_COPLSTART);
+    EXPECT_EQ(peek32(m, own + 4), 0x01800F00u) << "the back screen's own list";
+}
+
 TEST_F(Intuition, OpenScreenRefusesWhatItCannotShow)
 {
     struct Case {
