@@ -1,26 +1,7 @@
 #include "tests/host/window/x_tools.h"
 
-#include <unistd.h>
-
 #include "tests/support/files.h"
 #include "tests/support/process.h"
-
-std::string x_tool(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return "";
-}
 
 std::string x_key(uint32_t window, const std::string& key)
 {

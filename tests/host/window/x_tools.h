@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-// The program on PATH, or "" when it is not installed.
-std::string x_tool(const std::string& name);
+#include "tests/support/xvfb.h"
 
 // Skips the test when xdotool and xwd are not installed (fails instead
 // under CI).
 #define X_TOOLS_REQUIRE()                                                                   \
     do {                                                                                    \
-        if (x_tool("xdotool").empty() || x_tool("xwd").empty()) {                           \
+        if (program_on_path("xdotool").empty() || program_on_path("xwd").empty()) {         \
             if (std::getenv("CI"))                                                          \
                 FAIL() << "xdotool or xwd is not installed (scripts/setup installs them)";  \
             GTEST_SKIP() << "xdotool or xwd is not installed (scripts/setup installs them)"; \
