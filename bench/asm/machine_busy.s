@@ -4,12 +4,9 @@
 | the CPU busy for good with a mixed loop: loads and stores in chip RAM,
 | ALU work, a shift, a multiply, a custom-register read and branches.
 | base 0x1558
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
-entry:
-    lea     0xDFF000,%a4
+    .include "fixture.i"
+    bootblock
+    lea     CUSTOM,%a4
     move.l  #copper,0x80(%a4)   | COP1LC: restarted from here every frame
     move.w  %d0,0x88(%a4)       | COPJMP1
     move.l  #sample,0xA0(%a4)   | AUD0LC
@@ -50,5 +47,4 @@ sample:
     .rept   8
     .byte   0, 48, 90, 118, 127, 118, 90, 48
     .endr
-    .org    1020
-    .ascii  "TST1"              | where the test game looks for Disk 1
+    disk1_mark

@@ -4,15 +4,12 @@
 | its lines, and sprite 0; then the CPU stays busy for good with the mixed
 | loop of machine_busy.
 | base 0x1558
+    .include "fixture.i"
     .set    PLANES, 0x20000     | five planes of 40 x 256 bytes
     .set    PLANE_BYTES, 0x2800
     .set    COPPER, 0x2D000
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
-entry:
-    lea     0xDFF000,%a4
+    bootblock
+    lea     CUSTOM,%a4
     | The planes, one long at a time: x = (x + 0x9E3779B9) rotated left by 5.
     lea     PLANES,%a0
     move.l  #0x12345678,%d0
@@ -117,5 +114,4 @@ sprite:
     .endr
 blank:
     .word   0, 0
-    .org    1020
-    .ascii  "TST1"              | where the test game looks for Disk 1
+    disk1_mark

@@ -7,11 +7,9 @@
 | the first WaitTOF, SetRGB4 makes colour 3 yellow. 0x600D at offset
 | 0x3F0 once everything is set up.
 | base 0x1558
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
-    movea.l #0xC0228E,%a6       | GfxBase, at its fixed address
+    .include "fixture.i"
+    bootblock
+    movea.l #GFXBASE,%a6
     lea     view,%a1
     jsr     -360(%a6)           | InitView
     lea     vport,%a0

@@ -10,15 +10,13 @@
 | 0x600D at offset 0x3F0 once everything is drawn; the test game's mark
 | for Disk 1 at its end.
 | base 0x1558
+    .include "fixture.i"
     .set    JAM1, 0
     .set    JAM2, 1
     .set    COMPLEMENT, 2
     .set    LINE_COUNT, 13      | the entries of lines
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
-    movea.l #0xC0228E,%a6       | GfxBase, at its fixed address
+    bootblock
+    movea.l #GFXBASE,%a6
     lea     view,%a1
     jsr     -360(%a6)           | InitView
     lea     vport,%a0
@@ -212,5 +210,4 @@ rp:
 
     .org    0x3F0
 done:   .long 0
-    .org    1020
-    .ascii  "TST1"              | where the test game looks for Disk 1
+    disk1_mark
