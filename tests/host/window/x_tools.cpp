@@ -1,5 +1,8 @@
 #include "tests/host/window/x_tools.h"
 
+#include <chrono>
+#include <thread>
+
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -20,6 +23,16 @@ uint32_t x_find_window(const std::string& title)
 {
     ProcessRun run = process_run("xdotool", {"search", "--name", "^" + title + "$"});
     return run.status == 0 ? (uint32_t)std::strtoul(run.out.c_str(), nullptr, 10) : 0;
+}
+
+uint32_t x_wait_window(const std::string& title)
+{
+    for (int i = 0; i < 1500; i++) {
+        if (uint32_t window = x_find_window(title))
+            return window;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
 }
 
 static uint32_t be32(const std::vector<uint8_t>& b, size_t at)

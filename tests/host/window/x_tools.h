@@ -47,3 +47,6 @@ XPicture x_screen();
 std::string x_window_origin(uint32_t window, int* x, int* y);
 // The first window whose name is title; 0 when there is none yet.
 uint32_t x_find_window(const std::string& title);
+// The first window whose name is title, waiting up to 30 seconds for it;
+// 0 when none showed.
+uint32_t x_wait_window(const std::string& title);
