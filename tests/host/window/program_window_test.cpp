@@ -63,10 +63,8 @@ TEST(ProgramWindow, BootsShowsTakesShotsAndStatesAndQuitsWhenClosed)
     XVFB_REQUIRE();
     X_TOOLS_REQUIRE();
     TempDir dir;
-    Bytes image = adf_image("TST1", 1);
-    std::copy(asm_headless_idle, asm_headless_idle + asm_headless_idle_size, image.begin());
     std::string disk1 = dir.at("disk1.adf");
-    write_file(disk1, image);
+    write_file(disk1, boot_disk(asm_headless_idle, asm_headless_idle_size));
     std::string pref = dir.at("pref");
     RunningProcess program = program_start(dir, pref, disk1);
     uint32_t window = x_wait_window("Test Game");
