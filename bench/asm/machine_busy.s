@@ -5,6 +5,7 @@
 | ALU work, a shift, a multiply, a custom-register read and branches.
 | base 0x1558
     .include "fixture.i"
+    .include "busy.i"
     bootblock
     lea     CUSTOM,%a4
     move.l  #copper,0x80(%a4)   | COP1LC: restarted from here every frame
@@ -14,25 +15,7 @@
     move.w  #200,0xA6(%a4)      | AUD0PER
     move.w  #64,0xA8(%a4)       | AUD0VOL
     move.w  #0x8201,0x96(%a4)   | DMACON: SET, DMAEN, AUD0EN
-restart:
-    lea     0x40000,%a0         | read from here
-    lea     0x50000,%a2         | write from here
-    move.w  #1023,%d7
-loop:
-    move.l  (%a0)+,%d0
-    add.l   %d0,%d1
-    eor.l   %d1,%d2
-    lsl.l   #3,%d2
-    mulu.w  %d1,%d3
-    move.w  %d3,(%a2)+
-    move.w  6(%a4),%d4          | VHPOSR
-    add.w   %d4,%d5
-    btst    #0,%d5
-    beq.s   even
-    not.l   %d6
-even:
-    dbf     %d7,loop
-    bra.s   restart
+    busy_loop
 
     .even
 copper:
