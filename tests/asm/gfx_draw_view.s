@@ -16,6 +16,17 @@
     .set    JAM2, 1
     .set    COMPLEMENT, 2
     .set    LINE_COUNT, 13      | the entries of lines
+
+| SetAPen and SetDrMd of the RastPort at A3 from the next two words at A2.
+    .macro  pen_and_mode
+    movea.l %a3,%a1
+    move.w  (%a2)+,%d0
+    jsr     -342(%a6)           | SetAPen
+    movea.l %a3,%a1
+    move.w  (%a2)+,%d0
+    jsr     -354(%a6)           | SetDrMd
+    .endm
+
     bootblock
     view_init 3
     view_planes 3
@@ -34,12 +45,7 @@
     lea     rects,%a2           | pen, mode, min x, min y, max x, max y
     moveq   #2,%d7
 fills:
-    movea.l %a3,%a1
-    move.w  (%a2)+,%d0
-    jsr     -342(%a6)           | SetAPen
-    movea.l %a3,%a1
-    move.w  (%a2)+,%d0
-    jsr     -354(%a6)           | SetDrMd
+    pen_and_mode
     movea.l %a3,%a1
     movem.w (%a2)+,%d0-%d3
     jsr     -306(%a6)           | RectFill
@@ -48,12 +54,7 @@ fills:
     lea     lines,%a2           | pen, mode, then from x, y and to x, y
     moveq   #LINE_COUNT-1,%d7
 strokes:
-    movea.l %a3,%a1
-    move.w  (%a2)+,%d0
-    jsr     -342(%a6)           | SetAPen
-    movea.l %a3,%a1
-    move.w  (%a2)+,%d0
-    jsr     -354(%a6)           | SetDrMd
+    pen_and_mode
     movea.l %a3,%a1
     movem.w (%a2)+,%d0-%d1
     jsr     -240(%a6)           | Move
@@ -89,12 +90,7 @@ corners:
     lea     texts,%a2           | pen, mode, x, y, count, then the characters
     moveq   #2,%d7
 writes:
-    movea.l %a3,%a1
-    move.w  (%a2)+,%d0
-    jsr     -342(%a6)           | SetAPen
-    movea.l %a3,%a1
-    move.w  (%a2)+,%d0
-    jsr     -354(%a6)           | SetDrMd
+    pen_and_mode
     movea.l %a3,%a1
     movem.w (%a2)+,%d0-%d1
     jsr     -240(%a6)           | Move
