@@ -400,23 +400,10 @@ static uint32_t open_window(Machine& m, uint32_t nw)
     return window;
 }
 
-// Frees the messages still queued on a port, 52 bytes each.
-static void free_queued(Machine& m, uint32_t port)
-{
-    for (int i = 0; i < MAX_WINDOWS * 64; i++) {
-        uint32_t message = hle_rem_head(m, port + MP_MSGLIST);
-        if (!message)
-            return;
-        if (message == m.hle.ticks_message)
-            m.hle.ticks_message = 0;
-        hle_free(m, message, INTUIMESSAGE_SIZE);
-    }
-}
-
 static void close_window(Machine& m, uint32_t window)
 {
     if (uint32_t port = hle_r32(m, window + WD_USERPORT)) {
-        free_queued(m, port);
+        int_free_messages(m, port);
         hle_w32(m, window + WD_IDCMPFLAGS, 0);
         if (int_set_idcmp(m, window, 0) < 0)
             return;

@@ -96,11 +96,8 @@ uint32_t int_message(Machine& m, uint32_t window, uint32_t im_class, uint16_t co
     return message;
 }
 
-void int_free_replied(Machine& m, uint32_t window)
+void int_free_messages(Machine& m, uint32_t port)
 {
-    uint32_t port = hle_r32(m, window + WD_WINDOWPORT);
-    if (!port)
-        return;
     for (int i = 0; i < MAX_MESSAGES; i++) {
         uint32_t message = hle_rem_head(m, port + MP_MSGLIST);
         if (!message)
@@ -109,6 +106,12 @@ void int_free_replied(Machine& m, uint32_t window)
             m.hle.ticks_message = 0;
         hle_free(m, message, INTUIMESSAGE_SIZE);
     }
+}
+
+void int_free_replied(Machine& m, uint32_t window)
+{
+    if (uint32_t port = hle_r32(m, window + WD_WINDOWPORT))
+        int_free_messages(m, port);
 }
 
 static int32_t clamp(int32_t v, int32_t low, int32_t high)
