@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sdl/gl.h"
+#include "sdl/menu_model.h"
 #include "tests/support/xvfb.h"
 #include "ui/context.h"
 #include "ui/gl3.h"
@@ -62,64 +63,23 @@ private:
     };
 };
 
-struct DiskRow {
-    std::string label, state, source;
-    bool writable = false;
-};
-struct OptionRow {
-    std::string id, label, hint, type;
-    int value = 0;
-    std::vector<std::string> choices;
-    std::string status;
-};
-struct DriveRow {
-    std::string name, disk;
-    int role = -1;
-};
-struct DriveChoice {
-    std::string label;
-    int role = -1;
-};
-struct NoteRow {
-    std::string text;
-    bool error = false;
-    float opacity = 1;
-};
-struct KeyChip {
-    std::string name;
-    int input = 0;
-};
-struct CommandRow {
-    std::string label;
-    bool pad = false;
-    std::vector<KeyChip> keys;
-};
-
-struct Menu {
-    std::string title = "Vorthane: Beyond the Rim", menu_key = "F1", page = "about", about, banner, welcome,
-                desktop_note;
-    bool state_keys = true, open = true, booted = true, banner_on = false, welcome_on = false,
-         welcome_remember = false, desktop_offered = false, desktop_installed = false, controls = true,
-         joystick = true, two_joysticks = false, disk_light = true;
-    std::vector<DiskRow> disks;
-    std::vector<std::string> messages;
-    std::vector<NoteRow> notes;
-    std::vector<OptionRow> settings, hacks;
-    std::vector<DriveRow> drives;
-    std::vector<DriveChoice> drive_choices;
-    std::vector<CommandRow> commands;
-    int binding = -1;
-};
-
-void fill(Menu& m)
+// The menu as it stands once booted with the panel open, its lists full.
+void fill(MenuModel& m)
 {
+    m.title = "Vorthane: Beyond the Rim";
+    m.menu_key = "F1";
+    m.open = true;
+    m.booted = true;
+    m.controls = true;
+    m.joystick = true;
+    m.disk_light = true;
     m.about = "<p>A Commodore Amiga game, run by Oskavelle from your own disks.</p>";
     for (const char* label : {"Disk 1", "Disk 2", "Save disk"})
         m.disks.push_back({label, "verified dump", "/home/user/amiga/vorthane/disk.adf", label[0] == 'S'});
     for (int i = 0; i < 6; i++)
         m.messages.push_back("DF" + std::to_string(i % 2) + ": Disk " + std::to_string(i + 1) + " inserted from a ZIP archive");
     for (int i = 0; i < 4; i++)
-        m.notes.push_back({"Saved the state to quick.sav", i == 3, 1});
+        m.notes.push_back({"Saved the state to quick.sav", i == 3, 1, 0});
     const char* scale[] = {"1x", "2x", "3x", "fit"};
     for (int i = 0; i < 5; i++) {
         OptionRow r{"s", "Setting " + std::to_string(i), "What this setting does, in a sentence of hint text.",
@@ -146,68 +106,12 @@ void fill(Menu& m)
                               {{"Left Ctrl", 224}, {"Keypad 8", 96}, {"A", 512}}});
 }
 
-bool bind(ui::Context& context, Menu& m, ui::DataModelHandle& handle)
+bool bind(ui::Context& context, MenuModel& m, ui::DataModelHandle& handle)
 {
     ui::DataModelConstructor c = context.CreateDataModel("menu");
     if (!c)
         return false;
-    if (auto s = c.RegisterStruct<DiskRow>()) {
-        s.RegisterMember("label", &DiskRow::label);
-        s.RegisterMember("state", &DiskRow::state);
-        s.RegisterMember("source", &DiskRow::source);
-        s.RegisterMember("writable", &DiskRow::writable);
-    }
-    c.RegisterArray<std::vector<DiskRow>>();
-    c.RegisterArray<std::vector<std::string>>();
-    if (auto s = c.RegisterStruct<OptionRow>()) {
-        s.RegisterMember("id", &OptionRow::id);
-        s.RegisterMember("label", &OptionRow::label);
-        s.RegisterMember("hint", &OptionRow::hint);
-        s.RegisterMember("type", &OptionRow::type);
-        s.RegisterMember("value", &OptionRow::value);
-        s.RegisterMember("choices", &OptionRow::choices);
-        s.RegisterMember("status", &OptionRow::status);
-    }
-    c.RegisterArray<std::vector<OptionRow>>();
-    if (auto s = c.RegisterStruct<DriveRow>()) {
-        s.RegisterMember("name", &DriveRow::name);
-        s.RegisterMember("disk", &DriveRow::disk);
-        s.RegisterMember("role", &DriveRow::role);
-    }
-    c.RegisterArray<std::vector<DriveRow>>();
-    if (auto s = c.RegisterStruct<DriveChoice>()) {
-        s.RegisterMember("label", &DriveChoice::label);
-        s.RegisterMember("role", &DriveChoice::role);
-    }
-    c.RegisterArray<std::vector<DriveChoice>>();
-    if (auto s = c.RegisterStruct<NoteRow>()) {
-        s.RegisterMember("text", &NoteRow::text);
-        s.RegisterMember("error", &NoteRow::error);
-        s.RegisterMember("opacity", &NoteRow::opacity);
-    }
-    c.RegisterArray<std::vector<NoteRow>>();
-    if (auto s = c.RegisterStruct<KeyChip>()) {
-        s.RegisterMember("name", &KeyChip::name);
-        s.RegisterMember("input", &KeyChip::input);
-    }
-    c.RegisterArray<std::vector<KeyChip>>();
-    if (auto s = c.RegisterStruct<CommandRow>()) {
-        s.RegisterMember("label", &CommandRow::label);
-        s.RegisterMember("pad", &CommandRow::pad);
-        s.RegisterMember("keys", &CommandRow::keys);
-    }
-    c.RegisterArray<std::vector<CommandRow>>();
-    bool ok = c.Bind("title", &m.title) && c.Bind("menu_key", &m.menu_key) && c.Bind("state_keys", &m.state_keys) &&
-              c.Bind("open", &m.open) && c.Bind("booted", &m.booted) && c.Bind("page", &m.page) &&
-              c.Bind("about", &m.about) && c.Bind("disks", &m.disks) && c.Bind("messages", &m.messages) &&
-              c.Bind("banner", &m.banner) && c.Bind("banner_on", &m.banner_on) && c.Bind("notes", &m.notes) &&
-              c.Bind("settings", &m.settings) && c.Bind("hacks", &m.hacks) && c.Bind("drives", &m.drives) &&
-              c.Bind("drive_choices", &m.drive_choices) && c.Bind("desktop_offered", &m.desktop_offered) &&
-              c.Bind("desktop_installed", &m.desktop_installed) && c.Bind("desktop_note", &m.desktop_note) &&
-              c.Bind("controls", &m.controls) && c.Bind("joystick", &m.joystick) &&
-              c.Bind("two_joysticks", &m.two_joysticks) && c.Bind("commands", &m.commands) &&
-              c.Bind("binding", &m.binding) && c.Bind("disk_light", &m.disk_light) && c.Bind("welcome", &m.welcome) &&
-              c.Bind("welcome_on", &m.welcome_on) && c.Bind("welcome_remember", &m.welcome_remember);
+    bool ok = menu_model_define(c, m);
     for (const char* name : {"desktop", "open_disk", "import_disk", "state_save", "state_load", "state_save_as",
                              "state_load_from", "reset", "quit", "show_page", "close", "welcome_close", "choose",
                              "insert", "bind_key", "unbind_key", "bind_defaults"})
@@ -266,7 +170,7 @@ int run(ui::RenderInterface& render, ui::RenderGl3* gl_render, int w, int h, con
     DiskFiles files;
     ui::SetFileInterface(&files);
     ui::SetRenderInterface(&render);
-    Menu menu;
+    MenuModel menu;
     fill(menu);
     ui::DataModelHandle handle;
     ui::Context* context = nullptr;

@@ -43,3 +43,42 @@ int gl_context_version()
 {
     return gl_version_read;
 }
+
+GLuint gl_compile(GLenum type, int count, const GLchar* const* sources, const GLint* lengths, GLchar* log,
+                  GLsizei size)
+{
+    GLuint shader = gl.CreateShader(type);
+    gl.ShaderSource(shader, count, sources, lengths);
+    gl.CompileShader(shader);
+    GLint compiled = GL_FALSE;
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled)
+        return shader;
+    gl.GetShaderInfoLog(shader, size, nullptr, log);
+    gl.DeleteShader(shader);
+    return 0;
+}
+
+GLuint gl_link(GLuint vertex, GLuint fragment, GLchar* log, GLsizei size)
+{
+    if (!vertex || !fragment) {
+        if (vertex)
+            gl.DeleteShader(vertex);
+        if (fragment)
+            gl.DeleteShader(fragment);
+        return 0;
+    }
+    GLuint program = gl.CreateProgram();
+    gl.AttachShader(program, vertex);
+    gl.AttachShader(program, fragment);
+    gl.LinkProgram(program);
+    gl.DeleteShader(vertex);
+    gl.DeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked)
+        return program;
+    gl.GetProgramInfoLog(program, size, nullptr, log);
+    gl.DeleteProgram(program);
+    return 0;
+}

@@ -1,6 +1,7 @@
 // The OpenGL 3.3 core entry points that the video output and the menu
 // renderer call, resolved at run time through the windowing layer's
-// procedure lookup. Only what these callers use is declared here.
+// procedure lookup (only what these callers use is declared here), and
+// the shader compile and link they share.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -198,3 +199,11 @@ const char* gl_missing();
 // The context's version as major * 10000 + minor, as the last gl_load read
 // it; 0 when it could not be read.
 int gl_context_version();
+
+// A compiled shader of the sources, or 0 with the compiler's messages in
+// log (size bytes, terminated).
+GLuint gl_compile(GLenum type, int count, const GLchar* const* sources, const GLint* lengths, GLchar* log,
+                  GLsizei size);
+// The linked program of both shaders, which it deletes (also when the other
+// is 0: then 0 with log untouched), or 0 with the linker's messages in log.
+GLuint gl_link(GLuint vertex, GLuint fragment, GLchar* log, GLsizei size);

@@ -1,6 +1,6 @@
 // The overlay menu's own record and the pieces its modules share: the
 // asset lookup and the file and render interfaces of the document engine,
-// the rows of the data model "menu", and the row refreshes.
+// and the row refreshes of the data model "menu" (sdl/menu_model.h).
 #pragma once
 #include <SDL3/SDL.h>
 
@@ -11,6 +11,7 @@
 #include "core/hooks/game.h"
 #include "sdl/asset.h"
 #include "sdl/menu.h"
+#include "sdl/menu_model.h"
 #include "ui/context.h"
 #include "ui/core.h"
 #include "ui/gl3.h"
@@ -54,56 +55,9 @@ public:
     ui::TextureHandle LoadTexture(ui::Vector2i& dimensions, const std::string& source) override;
 };
 
-// The rows of the data model.
-struct DiskRow {
-    std::string label;  // the role's label
-    std::string state;  // "writable", "verified dump", "missing, needed to start", ...
-    std::string source; // where its image came from; empty for a missing disk
-    bool writable;      // the save disk
-};
-
-struct OptionRow {
-    std::string id;                   // settings key
-    std::string label;                // shown in bold
-    std::string hint;                 // shown under it
-    std::string type;                 // "bool" or "choice"
-    int32_t value;                    // current value; -1 shows no choice as chosen
-    std::vector<std::string> choices; // "choice" rows: the choices' labels
-    std::string status;               // hacks: "idle", "active" or "mismatch"; else ""
-};
-
-struct DriveRow {
-    std::string name; // "DF0" ...
-    std::string disk; // the label of the role in the drive, or "empty"
-    int32_t role;     // the role in the drive, -1 for none
-};
-
-struct DriveChoice {
-    std::string label; // the role's label, or "Empty"
-    int32_t role;      // the role, -1 for "Empty"
-};
-
-struct NoteRow {
-    std::string text; // as given
-    bool error;       // drawn as an error
-    float opacity;    // by age: fades in and out
-    uint64_t created; // SDL_GetTicks when it was added
-};
-
-struct KeyChip {
-    std::string name; // the input's display name
-    int32_t input;    // the binding's input, passed back to unbind_key
-};
-
-struct CommandRow {
-    std::string label;         // the command's label
-    bool pad;                  // a controller button may be bound to it
-    std::vector<KeyChip> keys; // one per binding, in the store's order
-};
-
-// The one menu object, behind the module pointer menu. The fields from
-// title to disk_light are the data model's variables of the same names.
-struct MenuState {
+// The one menu object, behind the module pointer menu; the data model's
+// variables are its MenuModel.
+struct MenuState : MenuModel {
     SdlMenuFiles files;                  // the engine's file interface
     ui::SystemInterfaceSdl* system = nullptr; // the engine's clock and log, owned
     MenuRender* render = nullptr;        // the engine's renderer, owned
@@ -112,36 +66,6 @@ struct MenuState {
     ui::Element* panel = nullptr;        // #panel
     ui::Element* welcome_element = nullptr; // #welcome, or none
     ui::DataModelHandle model;           // marks variables dirty
-
-    std::string title;                   // the game's title
-    std::string menu_key;                // the menu key's name
-    bool state_keys = true;              // quick save and load keys exist
-    bool open = false;                   // the panel is open
-    bool booted = false;                 // the machine has booted
-    std::string page = "about";          // the page shown
-    std::string about;                   // about.rml's text
-    std::vector<DiskRow> disks;          // one per disk role
-    std::vector<std::string> messages;   // the Disks page's messages, at most 6
-    std::string banner;                  // the banner's text
-    bool banner_on = false;              // the banner shows
-    std::string welcome;                 // welcome.rml's text
-    bool welcome_on = false;             // the welcome box is wanted
-    bool welcome_remember = false;       // its "Remember" box is ticked
-    std::vector<NoteRow> notes;          // at most 4
-    std::vector<OptionRow> settings;     // the host settings
-    std::vector<OptionRow> hacks;        // the game's hacks
-    std::vector<DriveRow> drives;        // one per drive
-    std::vector<DriveChoice> drive_choices; // what a drive may take once booted
-    bool desktop_offered = false;        // desktop integration is offered
-    bool desktop_installed = false;      // and installed
-    std::string desktop_note;            // the last desktop action's text
-    bool controls = false;               // the game has bindable commands
-    bool joystick = false;               // the game uses a joystick port
-    bool two_joysticks = false;          // the game uses both ports
-    std::vector<CommandRow> commands;    // one per bindable command
-    int32_t binding = -1;                // the row waiting for a key, -1 for none
-    bool disk_light = false;             // the disk light is on
-
     SDL_Window* window = nullptr;        // the window the menu draws into
     uint64_t banner_time = 0;            // SDL_GetTicks when the banner was set
     uint32_t light_count = 0;            // the disk-activity count the light saw last

@@ -118,44 +118,20 @@ int sdl_video_rect(SDL_Window* window, VideoPlacement& out)
 GLuint video_shader(GLenum type, int count, const GLchar* const* sources, const GLint* lengths,
                     const char* name)
 {
-    GLuint shader = gl.CreateShader(type);
-    gl.ShaderSource(shader, count, sources, lengths);
-    gl.CompileShader(shader);
-    GLint compiled = GL_FALSE;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled)
-        return shader;
     GLchar log[LOG_SIZE] = "";
-    gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
-    std::fprintf(stderr, "video: %s shader: %s\n", name, log);
-    gl.DeleteShader(shader);
-    return 0;
+    GLuint shader = gl_compile(type, count, sources, lengths, log, sizeof log);
+    if (!shader)
+        std::fprintf(stderr, "video: %s shader: %s\n", name, log);
+    return shader;
 }
 
 GLuint video_link(GLuint vertex, GLuint fragment, const char* name)
 {
-    if (!vertex || !fragment) {
-        if (vertex)
-            gl.DeleteShader(vertex);
-        if (fragment)
-            gl.DeleteShader(fragment);
-        return 0;
-    }
-    GLuint program = gl.CreateProgram();
-    gl.AttachShader(program, vertex);
-    gl.AttachShader(program, fragment);
-    gl.LinkProgram(program);
-    gl.DeleteShader(vertex);
-    gl.DeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked)
-        return program;
     GLchar log[LOG_SIZE] = "";
-    gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
-    std::fprintf(stderr, "video: %s link: %s\n", name, log);
-    gl.DeleteProgram(program);
-    return 0;
+    GLuint program = gl_link(vertex, fragment, log, sizeof log);
+    if (!program && vertex && fragment)
+        std::fprintf(stderr, "video: %s link: %s\n", name, log);
+    return program;
 }
 
 int video_gl_load(GlGetProc get_proc)

@@ -73,6 +73,16 @@ static int window_open(WindowRun& run, int scale)
     return WINDOW_GO;
 }
 
+void window_booted()
+{
+    sdl_booted = 1;
+    sdl_disks_remember();
+    char note[64];
+    std::snprintf(note, sizeof note, "Press %s for the menu",
+                  SDL_GetScancodeName((SDL_Scancode)sdl_menu_key()));
+    sdl_menu_notify(note, 0);
+}
+
 // Boots when the disks are there, else leaves the menu open for them.
 // WINDOW_GO, or 1 after a failed boot.
 static int first_boot(WindowRun& run)
@@ -86,12 +96,7 @@ static int first_boot(WindowRun& run)
         sdl_menu_refresh(0);
         return 1;
     }
-    sdl_booted = 1;
-    sdl_disks_remember();
-    char note[64];
-    std::snprintf(note, sizeof note, "Press %s for the menu",
-                  SDL_GetScancodeName((SDL_Scancode)sdl_menu_key()));
-    sdl_menu_notify(note, 0);
+    window_booted();
     sdl_menu_show(0);
     sdl_menu_refresh(1);
     return WINDOW_GO;

@@ -56,6 +56,9 @@ int window_pass(WindowRun& run);
 // the writable disks: 0, or -1 when one of them could not be written.
 int window_shutdown(WindowRun& run);
 
+// After a boot: the machine counts as booted, the disks are remembered and
+// a note tells the menu key.
+void window_booted();
 // Handles one event of a pass.
 void window_event(WindowRun& run, const SDL_Event& event);
 // The mouse's motion and buttons of this pass to the machine.

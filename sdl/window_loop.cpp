@@ -36,12 +36,7 @@ static int boot_from_loop(WindowRun& run)
     }
     if (sdl_boot(*run.machine, sdl_banner_window) != 0)
         return 1;
-    sdl_booted = 1;
-    sdl_disks_remember();
-    char note[64];
-    std::snprintf(note, sizeof note, "Press %s for the menu",
-                  SDL_GetScancodeName((SDL_Scancode)sdl_menu_key()));
-    sdl_menu_notify(note, 0);
+    window_booted();
     if (run.disks_replaced)
         sdl_menu_notify("Machine reset with the new disks", 0);
     sdl_menu_show(0);

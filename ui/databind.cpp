@@ -20,22 +20,6 @@ void report(const std::string& source, int line, const std::string& what)
     Log(LogType::Error, "%s:%d: %s", source.c_str(), line, what.c_str());
 }
 
-std::vector<std::string> words(const std::string& s)
-{
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
-            i++;
-        size_t start = i;
-        while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])))
-            i++;
-        if (i > start)
-            out.push_back(s.substr(start, i - start));
-    }
-    return out;
-}
-
 std::string trim(const std::string& s)
 {
     size_t b = s.find_first_not_of(" \t\r\n");
@@ -299,7 +283,7 @@ void build_element(Element& parent, const RmlNode& node, const DataScope& outer,
         if (name == "id") {
             e->id = value;
         } else if (name == "class") {
-            e->classes = words(value);
+            e->classes = rcss_split_words(value);
         } else if (name == "checked" && node.tag == "input") {
             e->checked = true;
         } else if (name == "data-model") {

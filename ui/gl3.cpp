@@ -48,18 +48,10 @@ void main()
 
 GLuint compile(GLenum type, const char* source)
 {
-    GLuint shader = gl.CreateShader(type);
-    gl.ShaderSource(shader, 1, &source, nullptr);
-    gl.CompileShader(shader);
-    GLint ok = 0;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char text[512] = {};
-        gl.GetShaderInfoLog(shader, sizeof text - 1, nullptr, text);
+    char text[512] = {};
+    GLuint shader = gl_compile(type, 1, &source, nullptr, text, sizeof text - 1);
+    if (!shader)
         Log(LogType::Error, "menu shader: %s", text);
-        gl.DeleteShader(shader);
-        return 0;
-    }
     return shader;
 }
 
@@ -71,26 +63,11 @@ RenderGl3::RenderGl3()
         return;
     GLuint vs = compile(GL_VERTEX_SHADER, vertex_source);
     GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_source);
-    if (!vs || !fs) {
-        if (vs)
-            gl.DeleteShader(vs);
-        if (fs)
-            gl.DeleteShader(fs);
-        return;
-    }
-    GLuint p = gl.CreateProgram();
-    gl.AttachShader(p, vs);
-    gl.AttachShader(p, fs);
-    gl.LinkProgram(p);
-    gl.DeleteShader(vs);
-    gl.DeleteShader(fs);
-    GLint ok = 0;
-    gl.GetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char text[512] = {};
-        gl.GetProgramInfoLog(p, sizeof text - 1, nullptr, text);
-        Log(LogType::Error, "menu shader program: %s", text);
-        gl.DeleteProgram(p);
+    char text[512] = {};
+    GLuint p = gl_link(vs, fs, text, sizeof text - 1);
+    if (!p) {
+        if (vs && fs)
+            Log(LogType::Error, "menu shader program: %s", text);
         return;
     }
     program = p;

@@ -157,22 +157,6 @@ bool parse_value(PropertyId id, const std::string& s, Property& out)
     return out.unit == Unit::Number; // opacity and flex factors
 }
 
-std::vector<std::string> split_words(const std::string& s)
-{
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
-            i++;
-        size_t start = i;
-        while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])))
-            i++;
-        if (i > start)
-            words.push_back(s.substr(start, i - start));
-    }
-    return words;
-}
-
 // Four sides from one to four values, in the usual order.
 bool parse_sides(PropertyId first, const std::vector<std::string>& words,
                  std::vector<std::pair<PropertyId, Property>>& out)
@@ -346,7 +330,7 @@ bool parse_compound(const std::string& s, Compound& out)
 
 bool parse_selector(const std::string& s, Rule& rule)
 {
-    std::vector<std::string> parts = split_words(s);
+    std::vector<std::string> parts = rcss_split_words(s);
     if (parts.empty())
         return false;
     int ids = 0, classes = 0, tags = 0;
@@ -367,10 +351,26 @@ bool parse_selector(const std::string& s, Rule& rule)
 
 } // namespace
 
+std::vector<std::string> rcss_split_words(const std::string& s)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+            i++;
+        size_t start = i;
+        while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])))
+            i++;
+        if (i > start)
+            words.push_back(s.substr(start, i - start));
+    }
+    return words;
+}
+
 bool rcss_parse_declaration(const std::string& name, const std::string& value,
                             std::vector<std::pair<PropertyId, Property>>& out)
 {
-    std::vector<std::string> words = split_words(value);
+    std::vector<std::string> words = rcss_split_words(value);
     PropertyId id = property_by_name(name);
     if (id == PropertyId::Count)
         return parse_shorthand(name, words, out);

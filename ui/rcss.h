@@ -36,5 +36,7 @@ void rcss_parse(const std::string& text, const std::string& source, int& order,
 // false (nothing added) for an unknown property or a bad value.
 bool rcss_parse_declaration(const std::string& name, const std::string& value,
                             std::vector<std::pair<PropertyId, Property>>& out);
+// The words of s between runs of white space (class lists, value lists).
+std::vector<std::string> rcss_split_words(const std::string& s);
 
 } // namespace ui

@@ -4,12 +4,10 @@
 | the CPU busy for good with a mixed loop: loads and stores in chip RAM,
 | ALU work, a shift, a multiply, a custom-register read and branches.
 | base 0x1558
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
-entry:
-    lea     0xDFF000,%a4
+    .include "fixture.i"
+    .include "busy.i"
+    bootblock
+    lea     CUSTOM,%a4
     move.l  #copper,0x80(%a4)   | COP1LC: restarted from here every frame
     move.w  %d0,0x88(%a4)       | COPJMP1
     move.l  #sample,0xA0(%a4)   | AUD0LC
@@ -17,25 +15,7 @@ entry:
     move.w  #200,0xA6(%a4)      | AUD0PER
     move.w  #64,0xA8(%a4)       | AUD0VOL
     move.w  #0x8201,0x96(%a4)   | DMACON: SET, DMAEN, AUD0EN
-restart:
-    lea     0x40000,%a0         | read from here
-    lea     0x50000,%a2         | write from here
-    move.w  #1023,%d7
-loop:
-    move.l  (%a0)+,%d0
-    add.l   %d0,%d1
-    eor.l   %d1,%d2
-    lsl.l   #3,%d2
-    mulu.w  %d1,%d3
-    move.w  %d3,(%a2)+
-    move.w  6(%a4),%d4          | VHPOSR
-    add.w   %d4,%d5
-    btst    #0,%d5
-    beq.s   even
-    not.l   %d6
-even:
-    dbf     %d7,loop
-    bra.s   restart
+    busy_loop
 
     .even
 copper:
@@ -50,5 +30,4 @@ sample:
     .rept   8
     .byte   0, 48, 90, 118, 127, 118, 90, 48
     .endr
-    .org    1020
-    .ascii  "TST1"              | where the test game looks for Disk 1
+    disk1_mark

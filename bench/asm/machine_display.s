@@ -4,15 +4,13 @@
 | its lines, and sprite 0; then the CPU stays busy for good with the mixed
 | loop of machine_busy.
 | base 0x1558
+    .include "fixture.i"
+    .include "busy.i"
     .set    PLANES, 0x20000     | five planes of 40 x 256 bytes
     .set    PLANE_BYTES, 0x2800
     .set    COPPER, 0x2D000
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
-entry:
-    lea     0xDFF000,%a4
+    bootblock
+    lea     CUSTOM,%a4
     | The planes, one long at a time: x = (x + 0x9E3779B9) rotated left by 5.
     lea     PLANES,%a0
     move.l  #0x12345678,%d0
@@ -59,25 +57,7 @@ colour:
     move.l  #COPPER,0x80(%a4)   | COP1LC: restarted from here every frame
     move.w  %d0,0x88(%a4)       | COPJMP1
     move.w  #0x83A0,0x96(%a4)   | DMACON: SET, DMAEN, BPLEN, COPEN, SPREN
-restart:
-    lea     0x40000,%a0         | read from here
-    lea     0x50000,%a2         | write from here
-    move.w  #1023,%d7
-loop:
-    move.l  (%a0)+,%d0
-    add.l   %d0,%d1
-    eor.l   %d1,%d2
-    lsl.l   #3,%d2
-    mulu.w  %d1,%d3
-    move.w  %d3,(%a2)+
-    move.w  6(%a4),%d4          | VHPOSR
-    add.w   %d4,%d5
-    btst    #0,%d5
-    beq.s   even
-    not.l   %d6
-even:
-    dbf     %d7,loop
-    bra.s   restart
+    busy_loop
 
     .even
 head:
@@ -117,5 +97,4 @@ sprite:
     .endr
 blank:
     .word   0, 0
-    .org    1020
-    .ascii  "TST1"              | where the test game looks for Disk 1
+    disk1_mark

@@ -165,6 +165,24 @@ static uint8_t* buffer_in_ram(Machine& m, uint32_t address, uint32_t length)
     return host;
 }
 
+// The FileHandle in D1 of Read, Write and Seek: none (the call does
+// nothing) for a zero handle or, after the fatal stop, a foreign one.
+static DosHandleSlot* handle_arg(Machine& m, int& index)
+{
+    if (!m.cpu.d[1])
+        return nullptr;
+    return dos_opened(m, m.cpu.d[1], index);
+}
+
+// The buffer of D2 and length of D3 of Read and Write in host memory (none
+// for a zero length); false after the fatal stop when it is not in RAM.
+static bool buffer_arg(Machine& m, uint8_t*& buffer)
+{
+    buffer = nullptr;
+    uint32_t length = m.cpu.d[3];
+    return length == 0 || (buffer = buffer_in_ram(m, m.cpu.d[2], length)) != nullptr;
+}
+
 uint64_t dos_clock(Machine& m)
 {
     return m.hle.clock_base + (uint32_t)(m.frame_count - m.hle.clock_frame);
@@ -202,18 +220,16 @@ void dos_vec_read(Machine& m)
 {
     CpuState& cpu = m.cpu;
     uint32_t length = cpu.d[3];
-    if (!cpu.d[1])
-        return;
     int index;
-    DosHandleSlot* slot = dos_opened(m, cpu.d[1], index);
+    DosHandleSlot* slot = handle_arg(m, index);
     if (!slot)
         return;
     if (index == 0) {
         amiga_fatal(m, "dos: reading the console is not implemented");
         return;
     }
-    uint8_t* buffer = nullptr;
-    if (length > 0 && !(buffer = buffer_in_ram(m, cpu.d[2], length)))
+    uint8_t* buffer;
+    if (!buffer_arg(m, buffer))
         return;
     uint32_t got = dos_slot_read(m, *slot, buffer, length);
     if (!m.fatal)
@@ -225,14 +241,12 @@ void dos_vec_write(Machine& m)
 {
     CpuState& cpu = m.cpu;
     uint32_t length = cpu.d[3];
-    if (!cpu.d[1])
-        return;
     int index;
-    DosHandleSlot* slot = dos_opened(m, cpu.d[1], index);
+    DosHandleSlot* slot = handle_arg(m, index);
     if (!slot)
         return;
-    const uint8_t* buffer = nullptr;
-    if (length > 0 && !(buffer = buffer_in_ram(m, cpu.d[2], length)))
+    uint8_t* buffer;
+    if (!buffer_arg(m, buffer))
         return;
     if (index == 0) {
         char text[CONSOLE_LINE + 1] = {};
@@ -269,10 +283,8 @@ void dos_vec_output(Machine& m)
 void dos_vec_seek(Machine& m)
 {
     CpuState& cpu = m.cpu;
-    if (!cpu.d[1])
-        return;
     int index;
-    DosHandleSlot* slot = dos_opened(m, cpu.d[1], index);
+    DosHandleSlot* slot = handle_arg(m, index);
     if (!slot)
         return;
     if (index == 0) {

@@ -25,11 +25,6 @@ constexpr uint32_t REGION_MEMF = MEMF_PUBLIC | MEMF_CLEAR;
 // checked: every rectangle of a full region split into four, and the new one.
 constexpr int OP_MAX_RECTS = 4 * DRAW_MAX_RECTS + 1;
 
-static int32_t r_i16(Machine& m, uint32_t address)
-{
-    return (int16_t)hle_r16(m, address);
-}
-
 static void too_many_rectangles(Machine& m)
 {
     amiga_fatal(m, "graphics: a Region of more than %d rectangles", DRAW_MAX_RECTS);
@@ -54,12 +49,12 @@ int draw_open(Machine& m, uint32_t rastport, DrawContext& c)
     uint32_t layer = hle_r32(m, rastport + RP_LAYER);
     if (!layer)
         return 0;
-    c.origin_x = r_i16(m, layer + LR_BOUNDS);
-    c.origin_y = r_i16(m, layer + LR_BOUNDS + 2);
+    c.origin_x = hle_r16s(m, layer + LR_BOUNDS);
+    c.origin_y = hle_r16s(m, layer + LR_BOUNDS + 2);
     c.clip_min_x = std::max(0, c.origin_x);
     c.clip_min_y = std::max(0, c.origin_y);
-    c.clip_max_x = std::min(c.clip_max_x, r_i16(m, layer + LR_BOUNDS + 4));
-    c.clip_max_y = std::min(c.clip_max_y, r_i16(m, layer + LR_BOUNDS + 6));
+    c.clip_max_x = std::min(c.clip_max_x, hle_r16s(m, layer + LR_BOUNDS + 4));
+    c.clip_max_y = std::min(c.clip_max_y, hle_r16s(m, layer + LR_BOUNDS + 6));
     if (uint32_t region = hle_r32(m, layer + LR_CLIPREGION))
         c.region_count = draw_region_read(m, region, c.region_rects);
     return m.fatal ? -1 : 0;
@@ -86,14 +81,14 @@ int draw_region_read(Machine& m, uint32_t region, int32_t rects[DRAW_MAX_RECTS][
     uint32_t nodes[DRAW_MAX_RECTS];
     int count;
     region_nodes(m, region, nodes, count);
-    int32_t ox = r_i16(m, region);
-    int32_t oy = r_i16(m, region + 2);
+    int32_t ox = hle_r16s(m, region);
+    int32_t oy = hle_r16s(m, region + 2);
     for (int i = 0; i < count; i++) {
         uint32_t b = nodes[i] + RR_BOUNDS;
-        rects[i][0] = ox + r_i16(m, b);
-        rects[i][1] = oy + r_i16(m, b + 2);
-        rects[i][2] = ox + r_i16(m, b + 4);
-        rects[i][3] = oy + r_i16(m, b + 6);
+        rects[i][0] = ox + hle_r16s(m, b);
+        rects[i][1] = oy + hle_r16s(m, b + 2);
+        rects[i][2] = ox + hle_r16s(m, b + 4);
+        rects[i][3] = oy + hle_r16s(m, b + 6);
     }
     return count;
 }
@@ -209,8 +204,8 @@ void draw_region_op(Machine& m, uint32_t region, uint32_t rectangle, char op)
     int count = draw_region_read(m, region, old);
     if (m.fatal)
         return;
-    const int32_t r[4] = {r_i16(m, rectangle), r_i16(m, rectangle + 2), r_i16(m, rectangle + 4),
-                          r_i16(m, rectangle + 6)};
+    const int32_t r[4] = {hle_r16s(m, rectangle), hle_r16s(m, rectangle + 2), hle_r16s(m, rectangle + 4),
+                          hle_r16s(m, rectangle + 6)};
     RectList list;
     list.count = 0;
     // An empty rectangle covers nothing; split around, it would give

@@ -60,11 +60,6 @@ static void cross_255(ListBuilder& b, int line)
     }
 }
 
-static int16_t r16s(Machine& m, uint32_t address)
-{
-    return (int16_t)hle_r16(m, address);
-}
-
 // One user CopList's instructions; false when the user lists end here.
 static bool user_block(Machine& m, ListBuilder& b, uint32_t block, int y, int h)
 {
@@ -140,15 +135,15 @@ static uint32_t display_list(Machine& m, uint32_t viewport)
 
 void hle_gfx_make_vport(Machine& m, uint32_t view, uint32_t viewport)
 {
-    int x = r16s(m, view + V_DXOFFSET) + r16s(m, viewport + VP_DXOFFSET);
-    int y = r16s(m, view + V_DYOFFSET) + r16s(m, viewport + VP_DYOFFSET);
-    int w = r16s(m, viewport + VP_DWIDTH);
-    int h = r16s(m, viewport + VP_DHEIGHT);
+    int x = hle_r16s(m, view + V_DXOFFSET) + hle_r16s(m, viewport + VP_DXOFFSET);
+    int y = hle_r16s(m, view + V_DYOFFSET) + hle_r16s(m, viewport + VP_DYOFFSET);
+    int w = hle_r16s(m, viewport + VP_DWIDTH);
+    int h = hle_r16s(m, viewport + VP_DHEIGHT);
     uint16_t modes = hle_r16(m, viewport + VP_MODES);
     uint32_t rasinfo = hle_r32(m, viewport + VP_RASINFO);
     uint32_t bitmap = hle_r32(m, rasinfo + RI_BITMAP);
-    int rx = r16s(m, rasinfo + RI_RXOFFSET);
-    int ry = r16s(m, rasinfo + RI_RYOFFSET);
+    int rx = hle_r16s(m, rasinfo + RI_RXOFFSET);
+    int ry = hle_r16s(m, rasinfo + RI_RYOFFSET);
     int depth = hle_r8(m, bitmap + BM_DEPTH);
     int bpr = hle_r16(m, bitmap + BM_BYTES_PER_ROW);
     if (modes & ~(MODE_SPRITES | MODE_EXTRA_HALFBRITE)) {

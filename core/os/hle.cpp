@@ -15,6 +15,11 @@ uint16_t hle_r16(Machine& m, uint32_t address)
     return mem_read16(m, address);
 }
 
+int32_t hle_r16s(Machine& m, uint32_t address)
+{
+    return (int16_t)mem_read16(m, address);
+}
+
 uint8_t hle_r8(Machine& m, uint32_t address)
 {
     return mem_read8(m, address);

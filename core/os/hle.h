@@ -228,6 +228,7 @@ void hle_next_soft(Machine& m, const HleFrame& frame);
 // Memory as the CPU sees it: writes to custom registers act on the chips.
 uint32_t hle_r32(Machine& m, uint32_t address);
 uint16_t hle_r16(Machine& m, uint32_t address);
+int32_t hle_r16s(Machine& m, uint32_t address); // the word as a signed number
 uint8_t hle_r8(Machine& m, uint32_t address);
 void hle_w32(Machine& m, uint32_t address, uint32_t value);
 void hle_w16(Machine& m, uint32_t address, uint16_t value);

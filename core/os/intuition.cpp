@@ -84,11 +84,6 @@ constexpr uint32_t LVO_FREE_REMEMBER = 408;
 constexpr uint32_t LVO_LOCK_IBASE = 414;
 constexpr uint32_t LVO_UNLOCK_IBASE = 420;
 
-static int32_t r_i16(Machine& m, uint32_t address)
-{
-    return (int16_t)hle_r16(m, address);
-}
-
 static void no_memory(Machine& m, const char* what)
 {
     amiga_fatal(m, "intuition: no memory for %s", what);
@@ -128,8 +123,8 @@ void int_rethink(Machine& m)
             screen_list_too_long(m);
             return;
         }
-        int32_t t = r_i16(m, s + SC_TOPEDGE);
-        int32_t h = r_i16(m, s + SC_HEIGHT);
+        int32_t t = hle_r16s(m, s + SC_TOPEDGE);
+        int32_t h = hle_r16s(m, s + SC_HEIGHT);
         // A screen behind another shows only above it, with the lines that
         // the copper needs to switch between them.
         if (t + h >= limit)
@@ -210,11 +205,11 @@ static uint32_t open_screen(Machine& m, uint32_t ns)
 {
     if (!input_in_ram(m, ns, NEWSCREEN_SIZE, "OpenScreen", "NewScreen"))
         return 0;
-    int32_t left = r_i16(m, ns + NS_LEFTEDGE);
-    int32_t top = r_i16(m, ns + NS_TOPEDGE);
-    int32_t width = r_i16(m, ns + NS_WIDTH);
-    int32_t height = r_i16(m, ns + NS_HEIGHT);
-    int32_t depth = r_i16(m, ns + NS_DEPTH);
+    int32_t left = hle_r16s(m, ns + NS_LEFTEDGE);
+    int32_t top = hle_r16s(m, ns + NS_TOPEDGE);
+    int32_t width = hle_r16s(m, ns + NS_WIDTH);
+    int32_t height = hle_r16s(m, ns + NS_HEIGHT);
+    int32_t depth = hle_r16s(m, ns + NS_DEPTH);
     if (!screen_acceptable(m, ns, width, height, depth))
         return 0;
     uint16_t type = hle_r16(m, ns + NS_TYPE);
@@ -323,10 +318,10 @@ static bool window_acceptable(Machine& m, uint32_t nw, uint32_t screen)
 {
     uint32_t flags = hle_r32(m, nw + NW_FLAGS);
     uint32_t title = hle_r32(m, nw + NW_TITLE);
-    int32_t left = r_i16(m, nw + NW_LEFTEDGE);
-    int32_t top = r_i16(m, nw + NW_TOPEDGE);
-    int32_t width = r_i16(m, nw + NW_WIDTH);
-    int32_t height = r_i16(m, nw + NW_HEIGHT);
+    int32_t left = hle_r16s(m, nw + NW_LEFTEDGE);
+    int32_t top = hle_r16s(m, nw + NW_TOPEDGE);
+    int32_t width = hle_r16s(m, nw + NW_WIDTH);
+    int32_t height = hle_r16s(m, nw + NW_HEIGHT);
     if (hle_r16(m, nw + NW_TYPE) != CUSTOMSCREEN || !screen)
         amiga_fatal(m, "OpenWindow: only windows on a custom screen are implemented");
     else if ((flags & WINDOW_KIND_BITS) != BORDERLESS || hle_r32(m, nw + NW_FIRSTGADGET) || (title && hle_r8(m, title) != 0))
@@ -335,8 +330,8 @@ static bool window_acceptable(Machine& m, uint32_t nw, uint32_t screen)
                     flags);
     else if ((flags & REFRESH_BITS) == SUPER_BITMAP)
         amiga_fatal(m, "OpenWindow: a SUPER_BITMAP window is not implemented");
-    else if (left < 0 || top < 0 || left + width > r_i16(m, screen + SC_WIDTH) ||
-             top + height > r_i16(m, screen + SC_HEIGHT))
+    else if (left < 0 || top < 0 || left + width > hle_r16s(m, screen + SC_WIDTH) ||
+             top + height > hle_r16s(m, screen + SC_HEIGHT))
         amiga_fatal(m, "OpenWindow: a %d x %d window at %d,%d does not fit its screen", width,
                     height, left, top);
     else if (hle_r32(m, screen + SC_FIRSTWINDOW))
@@ -359,10 +354,10 @@ static uint32_t open_window(Machine& m, uint32_t nw)
     uint32_t port = layer ? alloc_cleared(m, MSGPORT_SIZE, "a WindowPort") : 0;
     if (!port)
         return 0;
-    int32_t left = r_i16(m, nw + NW_LEFTEDGE);
-    int32_t top = r_i16(m, nw + NW_TOPEDGE);
-    int32_t width = r_i16(m, nw + NW_WIDTH);
-    int32_t height = r_i16(m, nw + NW_HEIGHT);
+    int32_t left = hle_r16s(m, nw + NW_LEFTEDGE);
+    int32_t top = hle_r16s(m, nw + NW_TOPEDGE);
+    int32_t width = hle_r16s(m, nw + NW_WIDTH);
+    int32_t height = hle_r16s(m, nw + NW_HEIGHT);
     uint32_t flags = hle_r32(m, nw + NW_FLAGS);
     hle_w16(m, window + WD_LEFTEDGE, (uint16_t)left);
     hle_w16(m, window + WD_TOPEDGE, (uint16_t)top);
@@ -405,23 +400,10 @@ static uint32_t open_window(Machine& m, uint32_t nw)
     return window;
 }
 
-// Frees the messages still queued on a port, 52 bytes each.
-static void free_queued(Machine& m, uint32_t port)
-{
-    for (int i = 0; i < MAX_WINDOWS * 64; i++) {
-        uint32_t message = hle_rem_head(m, port + MP_MSGLIST);
-        if (!message)
-            return;
-        if (message == m.hle.ticks_message)
-            m.hle.ticks_message = 0;
-        hle_free(m, message, INTUIMESSAGE_SIZE);
-    }
-}
-
 static void close_window(Machine& m, uint32_t window)
 {
     if (uint32_t port = hle_r32(m, window + WD_USERPORT)) {
-        free_queued(m, port);
+        int_free_messages(m, port);
         hle_w32(m, window + WD_IDCMPFLAGS, 0);
         if (int_set_idcmp(m, window, 0) < 0)
             return;

@@ -93,6 +93,8 @@ uint32_t int_message(Machine& m, uint32_t window, uint32_t im_class, uint16_t co
                      uint16_t qualifier);
 // ModifyIDCMP: 0, or -1 after a fatal error.
 int int_set_idcmp(Machine& m, uint32_t window, uint32_t flags);
+// Frees the IntuiMessages still queued on a port.
+void int_free_messages(Machine& m, uint32_t port);
 // Frees the messages the game has replied to the window's WindowPort.
 void int_free_replied(Machine& m, uint32_t window);
 // Builds the View from the screen list and loads it.

@@ -34,11 +34,6 @@ constexpr int MAX_EVENTS = 256;
 constexpr int MAX_REMEMBERS = 65536;
 constexpr uint32_t TICKS_EVERY = 5; // frames between INTUITICKS messages
 
-static int32_t r_i16(Machine& m, uint32_t address)
-{
-    return (int16_t)hle_r16(m, address);
-}
-
 int int_set_idcmp(Machine& m, uint32_t window, uint32_t flags)
 {
     hle_w32(m, window + WD_IDCMPFLAGS, flags);
@@ -96,11 +91,8 @@ uint32_t int_message(Machine& m, uint32_t window, uint32_t im_class, uint16_t co
     return message;
 }
 
-void int_free_replied(Machine& m, uint32_t window)
+void int_free_messages(Machine& m, uint32_t port)
 {
-    uint32_t port = hle_r32(m, window + WD_WINDOWPORT);
-    if (!port)
-        return;
     for (int i = 0; i < MAX_MESSAGES; i++) {
         uint32_t message = hle_rem_head(m, port + MP_MSGLIST);
         if (!message)
@@ -109,6 +101,12 @@ void int_free_replied(Machine& m, uint32_t window)
             m.hle.ticks_message = 0;
         hle_free(m, message, INTUIMESSAGE_SIZE);
     }
+}
+
+void int_free_replied(Machine& m, uint32_t window)
+{
+    if (uint32_t port = hle_r32(m, window + WD_WINDOWPORT))
+        int_free_messages(m, port);
 }
 
 static int32_t clamp(int32_t v, int32_t low, int32_t high)
@@ -121,14 +119,14 @@ static int32_t clamp(int32_t v, int32_t low, int32_t high)
 static void mouse_event(Machine& m, uint32_t window, uint32_t event, uint32_t idcmp)
 {
     uint32_t screen = hle_r32(m, window + WD_WSCREEN);
-    int32_t x = r_i16(m, screen + SC_MOUSEX) + r_i16(m, event + IE_X);
-    int32_t y = r_i16(m, screen + SC_MOUSEY) + r_i16(m, event + IE_Y);
-    x = clamp(x, 0, r_i16(m, screen + SC_WIDTH) - 1);
-    y = clamp(y, 0, r_i16(m, screen + SC_HEIGHT) - 1);
+    int32_t x = hle_r16s(m, screen + SC_MOUSEX) + hle_r16s(m, event + IE_X);
+    int32_t y = hle_r16s(m, screen + SC_MOUSEY) + hle_r16s(m, event + IE_Y);
+    x = clamp(x, 0, hle_r16s(m, screen + SC_WIDTH) - 1);
+    y = clamp(y, 0, hle_r16s(m, screen + SC_HEIGHT) - 1);
     hle_w16(m, screen + SC_MOUSEX, (uint16_t)x);
     hle_w16(m, screen + SC_MOUSEY, (uint16_t)y);
-    hle_w16(m, window + WD_MOUSEX, (uint16_t)(x - r_i16(m, window + WD_LEFTEDGE)));
-    hle_w16(m, window + WD_MOUSEY, (uint16_t)(y - r_i16(m, window + WD_TOPEDGE)));
+    hle_w16(m, window + WD_MOUSEX, (uint16_t)(x - hle_r16s(m, window + WD_LEFTEDGE)));
+    hle_w16(m, window + WD_MOUSEY, (uint16_t)(y - hle_r16s(m, window + WD_TOPEDGE)));
     uint16_t code = hle_r16(m, event + IE_CODE);
     uint16_t qualifier = hle_r16(m, event + IE_QUALIFIER);
     if (code == IECODE_NOBUTTON) {

@@ -8,12 +8,10 @@
 | the replies in the order they came, +16 D0 of DoIO, +20 and +24 io_Error
 | of the two sent writes, +28 ln_Type of the DoIO request afterwards.
 | base 0x1558
+    .include "fixture.i"
     .equ    RESULTS, 0x3000
 
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
+    bootblock
     movea.l %a6,%a5             | ExecBase, while A6 names the device
     moveq   #-1,%d0
     jsr     -330(%a6)           | AllocSignal(-1)

@@ -2,11 +2,8 @@
 | dos.library's resident tag and returns its init address, which the boot
 | then jumps to.
 | base 0x1558
-    .ascii  "DOS"
-    .byte   0
-    .long   0                   | checksum: not checked without a ROM
-    .long   880                 | root block
-entry:
+    .include "fixture.i"
+    bootblock
     lea     dosname(%pc),%a1
     jsr     -96(%a6)            | FindResident
     tst.l   %d0
@@ -20,5 +17,4 @@ failed:
     rts
 dosname:
     .asciz  "dos.library"
-    .org    1020
-    .ascii  "TST1"              | where the test game looks for Disk 1
+    disk1_mark

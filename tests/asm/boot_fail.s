@@ -1,8 +1,6 @@
 | A bootblock that reports failure.
 | base 0x1558
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
+    .include "fixture.i"
+    bootblock
     moveq   #1,%d0
     rts

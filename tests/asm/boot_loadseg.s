@@ -4,13 +4,10 @@
 | 0x7FF00 and idles; when the program cannot be loaded or memory is not
 | back where it was, it returns 1, which ends the run.
 | base 0x1558
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
-entry:
+    .include "fixture.i"
+    bootblock
     move.l  %a6,%a5             | ExecBase
-    move.l  #0xC03E5A,%a6       | DOSBase: DOS has not booted, so at its fixed place
+    move.l  #DOSBASE,%a6
     jsr     -60(%a6)            | Output: dos finds the disk and makes the console
     exg     %a5,%a6
     moveq   #0,%d1
@@ -43,5 +40,4 @@ failed:
     rts
 name:
     .asciz  "hello"
-    .org    1020
-    .ascii  "TST1"
+    disk1_mark

@@ -1,10 +1,8 @@
 | A bootblock that returns success with A0 at a busy loop of its own, which
 | counts in D1 and stores the count in chip RAM.
 | base 0x1558
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
+    .include "fixture.i"
+    bootblock
     lea     busy(%pc),%a0
     moveq   #0,%d0
     rts

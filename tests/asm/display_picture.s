@@ -4,14 +4,11 @@
 | cross in a box, and a copper list that changes COLOR00 at the start of
 | line 0x80 and in the middle of line 0x90. Then it idles.
 | base 0x1558
+    .include "fixture.i"
     .set    PLANE1, 0x20000
     .set    PLANE2, 0x22800     | 40 bytes x 256 lines after plane 1
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
-entry:
-    lea     0xDFF000,%a4
+    bootblock
+    lea     CUSTOM,%a4
     lea     PLANE1,%a0
     move.w  #40*256/2-1,%d7
 stripes:
@@ -83,5 +80,4 @@ sprite:
     .endr
 blank:
     .word   0, 0
-    .org    1020
-    .ascii  "TST1"              | where the test game looks for Disk 1
+    disk1_mark

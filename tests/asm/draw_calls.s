@@ -5,7 +5,8 @@
 | pixel, +8 ReadPixel of a clear one, +12 WritePixel past the bitmap,
 | +16 NewRegion's result, +20 OrRectRegion's D0. The plane is at base + 0x700.
 | base 0x30000
-    movea.l #0xC0228E,%a6       | GfxBase
+    .include "fixture.i"
+    movea.l #GFXBASE,%a6
     lea     rp,%a1
     moveq   #1,%d0
     jsr     -342(%a6)           | SetAPen(rp, 1)

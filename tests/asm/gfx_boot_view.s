@@ -7,32 +7,11 @@
 | the first WaitTOF, SetRGB4 makes colour 3 yellow. 0x600D at offset
 | 0x3F0 once everything is set up.
 | base 0x1558
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
-    movea.l #0xC0228E,%a6       | GfxBase, at its fixed address
-    lea     view,%a1
-    jsr     -360(%a6)           | InitView
-    lea     vport,%a0
-    jsr     -204(%a6)           | InitVPort
-    move.l  #vport,view         | v_ViewPort
-    move.w  #320,vport+24       | DWidth
-    move.w  #256,vport+26       | DHeight
-    move.l  #rasinfo,vport+36   | RasInfo
-    lea     bitmap,%a0
-    moveq   #2,%d0
-    move.l  #320,%d1
-    move.l  #256,%d2
-    jsr     -390(%a6)           | InitBitMap(bitmap, 2, 320, 256)
-    lea     bitmap+8,%a2
-    moveq   #1,%d7
-planes:
-    move.l  #320,%d0
-    move.l  #256,%d1
-    jsr     -492(%a6)           | AllocRaster(320, 256)
-    move.l  %d0,(%a2)+
-    dbra    %d7,planes
+    .include "fixture.i"
+    .include "view.i"
+    bootblock
+    view_init 2
+    view_planes 2
 
     movea.l bitmap+8,%a0        | plane 0: 0xFF00 in every word
     move.w  #256*20-1,%d0
@@ -65,20 +44,7 @@ bands:
     moveq   #1,%d7              | plane 0 only
     jsr     -30(%a6)            | BltBitMap
 
-    moveq   #20,%d0
-    jsr     -570(%a6)           | GetColorMap(20)
-    move.l  %d0,vport+4         | ColorMap
-    lea     vport,%a0
-    lea     colours,%a1
-    moveq   #20,%d0
-    jsr     -192(%a6)           | LoadRGB4(vport, colours, 20)
-    lea     view,%a0
-    lea     vport,%a1
-    jsr     -216(%a6)           | MakeVPort(view, vport)
-    lea     view,%a1
-    jsr     -210(%a6)           | MrgCop(view)
-    lea     view,%a1
-    jsr     -222(%a6)           | LoadView(view)
+    view_load 20
 
     lea     sprite,%a0
     moveq   #-1,%d0
@@ -119,15 +85,7 @@ sprite_data:
     .word   0xF0F0, 0xFF00      | pixels 3333 2222 1111 0000
     .endr
     .word   0, 0
-view:
-    .space  18
-vport:
-    .space  40
-rasinfo:
-    .long   0, bitmap           | Next, BitMap
-    .word   0, 0                | RxOffset, RyOffset
-bitmap:
-    .space  40
+    view_records
 
     .org    0x3F0
 done:   .long 0

@@ -10,50 +10,27 @@
 | 0x600D at offset 0x3F0 once everything is drawn; the test game's mark
 | for Disk 1 at its end.
 | base 0x1558
+    .include "fixture.i"
+    .include "view.i"
     .set    JAM1, 0
     .set    JAM2, 1
     .set    COMPLEMENT, 2
     .set    LINE_COUNT, 13      | the entries of lines
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
-    movea.l #0xC0228E,%a6       | GfxBase, at its fixed address
-    lea     view,%a1
-    jsr     -360(%a6)           | InitView
-    lea     vport,%a0
-    jsr     -204(%a6)           | InitVPort
-    move.l  #vport,view         | v_ViewPort
-    move.w  #320,vport+24       | DWidth
-    move.w  #256,vport+26       | DHeight
-    move.l  #rasinfo,vport+36   | RasInfo
-    lea     bitmap,%a0
-    moveq   #3,%d0
-    move.l  #320,%d1
-    move.l  #256,%d2
-    jsr     -390(%a6)           | InitBitMap(bitmap, 3, 320, 256)
-    lea     bitmap+8,%a2
-    moveq   #2,%d7
-planes:
-    move.l  #320,%d0
-    move.l  #256,%d1
-    jsr     -492(%a6)           | AllocRaster(320, 256)
-    move.l  %d0,(%a2)+
-    dbra    %d7,planes
-    moveq   #8,%d0
-    jsr     -570(%a6)           | GetColorMap(8)
-    move.l  %d0,vport+4         | ColorMap
-    lea     vport,%a0
-    lea     colours,%a1
-    moveq   #8,%d0
-    jsr     -192(%a6)           | LoadRGB4(vport, colours, 8)
-    lea     view,%a0
-    lea     vport,%a1
-    jsr     -216(%a6)           | MakeVPort(view, vport)
-    lea     view,%a1
-    jsr     -210(%a6)           | MrgCop(view)
-    lea     view,%a1
-    jsr     -222(%a6)           | LoadView(view)
+
+| SetAPen and SetDrMd of the RastPort at A3 from the next two words at A2.
+    .macro  pen_and_mode
+    movea.l %a3,%a1
+    move.w  (%a2)+,%d0
+    jsr     -342(%a6)           | SetAPen
+    movea.l %a3,%a1
+    move.w  (%a2)+,%d0
+    jsr     -354(%a6)           | SetDrMd
+    .endm
+
+    bootblock
+    view_init 3
+    view_planes 3
+    view_load 8
     move.w  #0x8100,0xDFF096    | DMACON: bitplanes on
     jsr     -270(%a6)           | WaitTOF
 
@@ -68,12 +45,7 @@ planes:
     lea     rects,%a2           | pen, mode, min x, min y, max x, max y
     moveq   #2,%d7
 fills:
-    movea.l %a3,%a1
-    move.w  (%a2)+,%d0
-    jsr     -342(%a6)           | SetAPen
-    movea.l %a3,%a1
-    move.w  (%a2)+,%d0
-    jsr     -354(%a6)           | SetDrMd
+    pen_and_mode
     movea.l %a3,%a1
     movem.w (%a2)+,%d0-%d3
     jsr     -306(%a6)           | RectFill
@@ -82,12 +54,7 @@ fills:
     lea     lines,%a2           | pen, mode, then from x, y and to x, y
     moveq   #LINE_COUNT-1,%d7
 strokes:
-    movea.l %a3,%a1
-    move.w  (%a2)+,%d0
-    jsr     -342(%a6)           | SetAPen
-    movea.l %a3,%a1
-    move.w  (%a2)+,%d0
-    jsr     -354(%a6)           | SetDrMd
+    pen_and_mode
     movea.l %a3,%a1
     movem.w (%a2)+,%d0-%d1
     jsr     -240(%a6)           | Move
@@ -123,12 +90,7 @@ corners:
     lea     texts,%a2           | pen, mode, x, y, count, then the characters
     moveq   #2,%d7
 writes:
-    movea.l %a3,%a1
-    move.w  (%a2)+,%d0
-    jsr     -342(%a6)           | SetAPen
-    movea.l %a3,%a1
-    move.w  (%a2)+,%d0
-    jsr     -354(%a6)           | SetDrMd
+    pen_and_mode
     movea.l %a3,%a1
     movem.w (%a2)+,%d0-%d1
     jsr     -240(%a6)           | Move
@@ -198,19 +160,10 @@ glyphs:                         | one byte of each glyph a row: A, B, C, the oth
     .byte   0x8C, 0x8C, 0x8C, 0x84
     .byte   0x8C, 0xF4, 0x74, 0xFC
     .byte   0x04, 0x04, 0x04, 0xCC
-view:
-    .space  18
-vport:
-    .space  40
-rasinfo:
-    .long   0, bitmap           | Next, BitMap
-    .word   0, 0                | RxOffset, RyOffset
-bitmap:
-    .space  40
+    view_records
 rp:
     .space  100
 
     .org    0x3F0
 done:   .long 0
-    .org    1020
-    .ascii  "TST1"              | where the test game looks for Disk 1
+    disk1_mark

@@ -6,20 +6,9 @@
 | +8 and +12 the beam lines after the two WaitTOFs (-1 until then), +16 and
 | +20 the two planes.
 | base 0x30000
-    movea.l #0xC0228E,%a6       | GfxBase, at its fixed address
-    lea     view,%a1
-    jsr     -360(%a6)           | InitView
-    lea     vport,%a0
-    jsr     -204(%a6)           | InitVPort
-    move.l  #vport,view         | v_ViewPort
-    move.w  #320,vport+24       | DWidth
-    move.w  #256,vport+26       | DHeight
-    move.l  #rasinfo,vport+36   | RasInfo
-    lea     bitmap,%a0
-    moveq   #2,%d0
-    move.l  #320,%d1
-    move.l  #256,%d2
-    jsr     -390(%a6)           | InitBitMap(bitmap, 2, 320, 256)
+    .include "fixture.i"
+    .include "view.i"
+    view_init 2
     move.l  #320,%d0
     move.l  #256,%d1
     jsr     -492(%a6)           | AllocRaster(320, 256)
@@ -30,20 +19,7 @@
     jsr     -492(%a6)
     move.l  %d0,bitmap+12
     move.l  %d0,plane1
-    moveq   #4,%d0
-    jsr     -570(%a6)           | GetColorMap(4)
-    move.l  %d0,vport+4         | ColorMap
-    lea     vport,%a0
-    lea     colours,%a1
-    moveq   #4,%d0
-    jsr     -192(%a6)           | LoadRGB4(vport, colours, 4)
-    lea     view,%a0
-    lea     vport,%a1
-    jsr     -216(%a6)           | MakeVPort(view, vport)
-    lea     view,%a1
-    jsr     -210(%a6)           | MrgCop(view)
-    lea     view,%a1
-    jsr     -222(%a6)           | LoadView(view)
+    view_load 4
     move.l  0xC022C0,loflist    | GfxBase LOFlist
     jsr     -270(%a6)           | WaitTOF
     jsr     -384(%a6)           | VBeamPos
@@ -64,15 +40,7 @@ idle:
     .even
 colours:
     .word   0x000, 0xFFF, 0x00F, 0x0F0
-view:
-    .space  18
-vport:
-    .space  40
-rasinfo:
-    .long   0, bitmap           | Next, BitMap
-    .word   0, 0                | RxOffset, RyOffset
-bitmap:
-    .space  40
+    view_records
 
     .org    0x800
 done:   .long 0

@@ -5,12 +5,9 @@
 | from (0,0) to (15,15) in a bitmap of 40 bytes a row at 0x38000. It leaves
 | "BLT1", INTREQR and DMACONR at 0x7FF00 and idles.
 | base 0x1558
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
-entry:
-    lea     0xDFF000,%a4
+    .include "fixture.i"
+    bootblock
+    lea     CUSTOM,%a4
     bsr.w   wait
     move.l  #0xFFFFFFFF,0x44(%a4) | BLTAFWM, BLTALWM
     move.w  #0x49F0,0x40(%a4)   | BLTCON0: ASH 4, USEA, USED, D = A
@@ -48,5 +45,4 @@ wait:
     .even
 pattern:
     .word   0x1234, 0x5678, 0x9ABC, 0xDEF7
-    .org    1020
-    .ascii  "TST1"
+    disk1_mark

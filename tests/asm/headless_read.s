@@ -2,11 +2,8 @@
 | then reads twice through its boot request (trackdisk's CMD_READ by DoIO),
 | so that the disk accesses fall in a later frame than the boot's own.
 | base 0x1558
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
-entry:
+    .include "fixture.i"
+    bootblock
     move.l  %a1,%a5             | the boot request
     move.l  #24000,%d1          | 24,000 x 18 cycles: three frames of 142,102
 delay:
@@ -23,5 +20,4 @@ delay:
     jsr     -456(%a6)           | DoIO
 idle:
     bra.s   idle
-    .org    1020
-    .ascii  "TST1"
+    disk1_mark

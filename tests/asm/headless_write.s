@@ -2,11 +2,8 @@
 | bytes to the start of the save disk in DF1 (trackdisk's CMD_WRITE by DoIO,
 | on a copy of the boot request opened for unit 1), then idles.
 | base 0x1558
-    .ascii  "DOS"
-    .byte   0
-    .long   0                   | checksum: not checked without a ROM
-    .long   880                 | root block
-entry:
+    .include "fixture.i"
+    bootblock
     lea     0x40000,%a2         | the copy of the boot request
     moveq   #13,%d0             | 14 longs: an IOExtTD
 copy:
@@ -27,5 +24,4 @@ idle:
     bra.s   idle
 name:
     .asciz  "trackdisk.device"
-    .org    1020
-    .ascii  "TST1"              | where the test game looks for Disk 1
+    disk1_mark

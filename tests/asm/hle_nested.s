@@ -6,6 +6,7 @@
 | its registers intact, X server saw other registers) and the word at 0x2F00
 | (0x600D: the main program's registers survived; 0x0BAD: they did not).
 | base 0x1000
+    .include "fixture.i"
     .equ RESULT, 0x2F00
     .equ DONE, 0x2F02
     .equ LOGP, 0x2F04
@@ -86,7 +87,7 @@ server:
     bne.s   server_bad
     cmpa.l  #0x4444,%a1             | is_Data
     bne.s   server_bad
-    cmpa.l  #0xC00276,%a6           | ExecBase
+    cmpa.l  #EXECBASE,%a6
     bne.s   server_bad
     moveq   #'E',%d1
     bra.s   server_log

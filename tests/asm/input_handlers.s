@@ -7,13 +7,11 @@
 | saw, +20 log bytes used, then from +24 the log: ie_Class, ie_SubClass,
 | ie_Code, ie_Qualifier, ie_X and ie_Y of each event (10 bytes).
 | base 0x1558
+    .include "fixture.i"
     .equ    RESULTS, 0x3000
     .equ    LOG, RESULTS+24
 
-    .ascii  "DOS"
-    .byte   0
-    .long   0
-    .long   880
+    bootblock
     lea     name,%a0
     lea     request,%a1
     moveq   #0,%d0

@@ -19,17 +19,6 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-// Every frame pixel different and its top byte set, which the file drops.
-static void frame_fill(Machine& m, uint32_t seed)
-{
-    uint32_t x = seed;
-    for (auto& row : m.frame)
-        for (uint32_t& pixel : row) {
-            x = x * 1664525u + 1013904223u;
-            pixel = x;
-        }
-}
-
 // Pixels of the decoded file that differ from the frame's rectangle.
 static int wrong_pixels(const Decoded& png, const Machine& m, const FrameRect& r)
 {

@@ -4,6 +4,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,14 @@ Bytes adf_image_crc(const char* mark, uint32_t seed, uint32_t crc)
 {
     Bytes image = adf_image(mark, seed);
     crc_forge(image.data(), ADF_SIZE, crc);
+    return image;
+}
+
+Bytes boot_disk(const unsigned char* bootblock, size_t size)
+{
+    Bytes image = adf_image("TST1", 1);
+    EXPECT_EQ(size, 1024u);
+    std::copy(bootblock, bootblock + std::min<size_t>(size, 1024), image.begin());
     return image;
 }
 

@@ -16,6 +16,9 @@ Bytes adf_image(const char* mark, uint32_t seed);
 // The same image with its last four bytes rewritten so that its CRC-32 is
 // crc.
 Bytes adf_image_crc(const char* mark, uint32_t seed, uint32_t crc);
+// A Disk 1 of the test game (adf_image "TST1", seed 1) whose bootblock is
+// the given 1,024 bytes.
+Bytes boot_disk(const unsigned char* bootblock, size_t size);
 
 // Header fields of a built gzip stream (RFC 1952).
 struct GzipFields {

@@ -2,23 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "asm/display_picture.h"
 #include "core/hooks/game.h"
 #include "core/machine/boot.h"
 
-Bytes picture_disk(const unsigned char* bootblock, size_t size)
-{
-    Bytes image = adf_image("TST1", 1);
-    EXPECT_EQ(size, 1024u);
-    std::copy(bootblock, bootblock + std::min<size_t>(size, 1024), image.begin());
-    return image;
-}
-
 Bytes picture_test_disk()
 {
-    return picture_disk(asm_display_picture, asm_display_picture_size);
+    return boot_disk(asm_display_picture, asm_display_picture_size);
 }
 
 MachinePtr picture_run(Bytes& image, int frames)

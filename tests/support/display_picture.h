@@ -11,8 +11,6 @@
 // Enough frames for a picture bootblock to set up and show a whole frame.
 constexpr int PICTURE_FRAMES = 12;
 
-// A Disk 1 of the test game carrying the 1,024-byte bootblock.
-Bytes picture_disk(const unsigned char* bootblock, size_t size);
 // The Disk 1 whose bootblock is tests/asm/display_picture.s.
 Bytes picture_test_disk();
 // The disk booted in DF0 and run for frames as the program's headless loop

@@ -4,12 +4,17 @@
 #
 # A source may name its load address with a line "| base 0x1234"; it is
 # linked there (default 0) so that absolute references come out right.
+# Includes (*.i) are found by name in DIR and in tests/asm, whose shared
+# ones every DIR may use.
 find_program(M68K_AS m68k-linux-gnu-as REQUIRED)
 find_program(M68K_LD m68k-linux-gnu-ld REQUIRED)
 find_program(M68K_OBJCOPY m68k-linux-gnu-objcopy REQUIRED)
 
 function(osk_m68k_fixtures target dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.s)
+  set(include_dir ${PROJECT_SOURCE_DIR}/tests/asm)
+  file(GLOB includes CONFIGURE_DEPENDS ${dir}/*.i ${include_dir}/*.i)
+  list(REMOVE_DUPLICATES includes)
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/asm_include/asm)
   file(MAKE_DIRECTORY ${out_dir})
   set(headers)
@@ -26,11 +31,11 @@ function(osk_m68k_fixtures target dir)
     set(hdr ${out_dir}/${name}.h)
     add_custom_command(
       OUTPUT ${hdr}
-      COMMAND ${M68K_AS} -m68000 -o ${obj} ${src}
+      COMMAND ${M68K_AS} -m68000 -I ${dir} -I ${include_dir} -o ${obj} ${src}
       COMMAND ${M68K_LD} -Ttext=${base} -e 0 -o ${elf} ${obj}
       COMMAND ${M68K_OBJCOPY} -O binary ${elf} ${bin}
       COMMAND osk_embed array asm_${name} ${hdr} ${bin}
-      DEPENDS ${src} osk_embed
+      DEPENDS ${src} ${includes} osk_embed
       COMMENT "Assembling 68000 fixture ${name}"
       VERBATIM)
     list(APPEND headers ${hdr})

@@ -57,3 +57,13 @@ void poke_bytes(Machine& m, uint32_t address, const unsigned char* data, size_t 
     for (size_t i = 0; i < size; i++)
         *ram_byte(m, address + (uint32_t)i) = data[i];
 }
+
+void frame_fill(Machine& m, uint32_t seed)
+{
+    uint32_t x = seed;
+    for (auto& row : m.frame)
+        for (uint32_t& pixel : row) {
+            x = x * 1664525u + 1013904223u;
+            pixel = x;
+        }
+}

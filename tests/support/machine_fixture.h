@@ -22,3 +22,6 @@ uint16_t peek16(const Machine& m, uint32_t address);
 uint32_t peek32(const Machine& m, uint32_t address);
 // Copies bytes into chip or slow RAM by emulated address.
 void poke_bytes(Machine& m, uint32_t address, const unsigned char* data, size_t size);
+// Fills the frame buffer from seed with pixels that all differ, their top
+// bytes set at random (which no output may show).
+void frame_fill(Machine& m, uint32_t seed);

@@ -98,6 +98,16 @@ std::string process_output(const RunningProcess& running)
     return read_text(running.capture->at("out"));
 }
 
+bool process_printed(const RunningProcess& running, const std::string& text)
+{
+    for (int i = 0; i < 1500; i++) {
+        if (process_output(running).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 ProcessRun process_run(const std::string& program, const std::vector<std::string>& args,
                        const std::string& dir,
                        const std::vector<std::pair<std::string, std::string>>& env)

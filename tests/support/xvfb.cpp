@@ -15,7 +15,7 @@
 static pid_t xvfb_pid;
 static std::string xvfb_display;
 
-std::string xvfb_program()
+std::string program_on_path(const std::string& name)
 {
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/bin:/bin";
@@ -24,12 +24,17 @@ std::string xvfb_program()
         size_t end = dirs.find(':', start);
         if (end == std::string::npos)
             end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
         if (end > start && access(candidate.c_str(), X_OK) == 0)
             return candidate;
         start = end + 1;
     }
     return "";
+}
+
+std::string xvfb_program()
+{
+    return program_on_path("Xvfb");
 }
 
 void xvfb_stop()

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+// The program name's path on PATH, or "" when it is not installed.
+std::string program_on_path(const std::string& name);
 // The Xvfb program on PATH, or "" when it is not installed.
 std::string xvfb_program();
 // Starts Xvfb on a free display number, waits until it takes connections,

@@ -125,7 +125,7 @@ uint32_t bench_picture(const BenchPlanes& planes, int line, int pos)
 
 TEST(DisplayRun, BenchmarkDisplayDiskShowsItsPlanesSpriteAndLineColours)
 {
-    Bytes image = picture_disk(asm_machine_display, asm_machine_display_size);
+    Bytes image = boot_disk(asm_machine_display, asm_machine_display_size);
     expect_program_run(image);
     MachinePtr m = picture_run(image, PICTURE_FRAMES);
     BenchPlanes planes;

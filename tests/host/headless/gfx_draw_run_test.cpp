@@ -138,14 +138,6 @@ const Model& model()
     return picture;
 }
 
-Bytes boot_disk()
-{
-    Bytes image = adf_image("TST1", 1);
-    EXPECT_EQ(asm_gfx_draw_view_size, 1024u);
-    std::copy(asm_gfx_draw_view, asm_gfx_draw_view + asm_gfx_draw_view_size, image.begin());
-    return image;
-}
-
 TEST(GfxDrawRun, TheModelHoldsWhatIsDrawn)
 {
     // Spot checks of the model itself: the octant lines' first steps, the
@@ -172,7 +164,7 @@ TEST(GfxDrawRun, TheProgramsShotShowsTheDrawing)
 {
     TempDir dir;
     std::string disk = dir.at("disk1.adf"), script = dir.at("run.txt"), pref = dir.at("pref");
-    write_file(disk, boot_disk());
+    write_file(disk, boot_disk(asm_gfx_draw_view, asm_gfx_draw_view_size));
     const std::string text = "until colours 8 100\nwait 2\nshot drawn\n";
     write_file(script, Bytes(text.begin(), text.end()));
     ProcessRun r = process_run(OSK_TESTGAME_PROGRAM,
@@ -205,7 +197,7 @@ TEST(GfxDrawRun, TheProgramsShotShowsTheDrawing)
 // whole captured frame, from beam line 25 to the last.
 TEST(GfxDrawRun, TheCapturedFrameShowsTheDrawing)
 {
-    Bytes image = boot_disk();
+    Bytes image = boot_disk(asm_gfx_draw_view, asm_gfx_draw_view_size);
     MachinePtr m = make_machine();
     amiga_attach(*m, 0, image.data(), 0);
     amiga_insert(*m, 0, 0);

@@ -22,15 +22,6 @@ namespace {
 constexpr uint32_t BOOT_LOAD = 0x1558;   // where the bootblock is loaded
 constexpr uint32_t SIGNATURE = 0x7FF00;  // where headless_idle leaves its signature
 
-// A Disk 1 of the test game whose bootblock is the given 1,024 bytes.
-Bytes boot_disk(const unsigned char* bootblock, size_t size)
-{
-    Bytes image = adf_image("TST1", 1);
-    EXPECT_EQ(size, 1024u);
-    std::copy(bootblock, bootblock + size, image.begin());
-    return image;
-}
-
 uint16_t be16(const Bytes& bytes, uint32_t at)
 {
     return (uint16_t)(bytes[at] << 8 | bytes[at + 1]);

@@ -25,10 +25,7 @@ struct ScriptDir {
 
     ScriptDir()
     {
-        Bytes image = adf_image("TST1", 1);
-        std::copy(asm_display_picture, asm_display_picture + asm_display_picture_size,
-                  image.begin());
-        write_file(disk1, image);
+        write_file(disk1, boot_disk(asm_display_picture, asm_display_picture_size));
     }
 
     ProcessRun run(const std::string& text, std::vector<std::string> args = {})

@@ -34,26 +34,6 @@ namespace {
 
 Machine layout_machine;
 
-bool printed(const RunningProcess& program, const std::string& text)
-{
-    for (int i = 0; i < 1500; i++) {
-        if (process_output(program).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-uint32_t window_of(const std::string& title)
-{
-    for (int i = 0; i < 1500; i++) {
-        if (uint32_t window = x_find_window(title))
-            return window;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-}
-
 std::string text_of(const ui::Element& e)
 {
     if (e.is_text)
@@ -186,17 +166,15 @@ TEST(MenuProgram, WelcomeMenuKeyPagesClicksStatesSettingAndEscape)
     XVFB_REQUIRE();
     X_TOOLS_REQUIRE();
     TempDir dir;
-    Bytes image = adf_image("TST1", 1);
-    std::copy(asm_headless_idle, asm_headless_idle + asm_headless_idle_size, image.begin());
     std::string disk1 = dir.at("disk1.adf");
-    write_file(disk1, image);
+    write_file(disk1, boot_disk(asm_headless_idle, asm_headless_idle_size));
     std::string pref = dir.at("pref");
     RunningProcess program = process_start(
         OSK_TESTGAME_PROGRAM, {"--pref", pref, disk1}, dir.path,
         {{"SDL_AUDIO_DRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-    uint32_t window = window_of("Test Game");
+    uint32_t window = x_wait_window("Test Game");
     ASSERT_NE(window, 0u) << process_finish(program, 5).err;
-    ASSERT_TRUE(printed(program, "Unknown dump of Disk 1: running anyway"));
+    ASSERT_TRUE(process_printed(program, "Unknown dump of Disk 1: running anyway"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     // The banner across the top and the welcome box below it at the left,
@@ -226,10 +204,10 @@ TEST(MenuProgram, WelcomeMenuKeyPagesClicksStatesSettingAndEscape)
     keep_picture(x_picture(window), "disks");
     Point save = layout.button("disks", "Quick save");
     ASSERT_EQ(x_click(window, save.x, save.y), "");
-    EXPECT_TRUE(printed(program, "state saved to " + pref + "/state.sav (frame "));
+    EXPECT_TRUE(process_printed(program, "state saved to " + pref + "/state.sav (frame "));
     Point load = layout.button("disks", "Quick load");
     ASSERT_EQ(x_click(window, load.x, load.y), "");
-    EXPECT_TRUE(printed(program, "state loaded from " + pref + "/state.sav (frame "));
+    EXPECT_TRUE(process_printed(program, "state loaded from " + pref + "/state.sav (frame "));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(x_picture(window).at(200, 740), 0u) << "the load closes the menu";
 
@@ -238,10 +216,10 @@ TEST(MenuProgram, WelcomeMenuKeyPagesClicksStatesSettingAndEscape)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Point empty = layout.button("disks", "Empty", "DF0");
     ASSERT_EQ(x_click(window, empty.x, empty.y), "");
-    EXPECT_TRUE(printed(program, "DF0: empty"));
+    EXPECT_TRUE(process_printed(program, "DF0: empty"));
     Point back = layout.button("disks", "Disk 1", "DF0");
     ASSERT_EQ(x_click(window, back.x, back.y), "");
-    EXPECT_TRUE(printed(program, "DF0: Disk 1"));
+    EXPECT_TRUE(process_printed(program, "DF0: Disk 1"));
 
     // The Settings page: the CRT shader switched.
     Point settings = layout.button("disks", "Settings");

@@ -24,27 +24,6 @@
 
 namespace {
 
-// Waits up to 30 seconds for the program to print text.
-bool printed(const RunningProcess& program, const std::string& text)
-{
-    for (int i = 0; i < 1500; i++) {
-        if (process_output(program).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-uint32_t window_of(const std::string& title)
-{
-    for (int i = 0; i < 1500; i++) {
-        if (uint32_t window = x_find_window(title))
-            return window;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-}
-
 RunningProcess program_start(const TempDir& dir, const std::string& pref, const std::string& disk1)
 {
     return process_start(OSK_TESTGAME_PROGRAM, {"--pref", pref, disk1}, dir.path,
@@ -84,15 +63,13 @@ TEST(ProgramWindow, BootsShowsTakesShotsAndStatesAndQuitsWhenClosed)
     XVFB_REQUIRE();
     X_TOOLS_REQUIRE();
     TempDir dir;
-    Bytes image = adf_image("TST1", 1);
-    std::copy(asm_headless_idle, asm_headless_idle + asm_headless_idle_size, image.begin());
     std::string disk1 = dir.at("disk1.adf");
-    write_file(disk1, image);
+    write_file(disk1, boot_disk(asm_headless_idle, asm_headless_idle_size));
     std::string pref = dir.at("pref");
     RunningProcess program = program_start(dir, pref, disk1);
-    uint32_t window = window_of("Test Game");
+    uint32_t window = x_wait_window("Test Game");
     ASSERT_NE(window, 0u) << process_finish(program, 5).err;
-    ASSERT_TRUE(printed(program, "Unknown dump of Disk 1: running anyway"));
+    ASSERT_TRUE(process_printed(program, "Unknown dump of Disk 1: running anyway"));
 
     // The idle bootblock leaves the frame black: the whole window is.
     XPicture picture = x_picture(window);
@@ -103,11 +80,11 @@ TEST(ProgramWindow, BootsShowsTakesShotsAndStatesAndQuitsWhenClosed)
               (long)picture.pixels.size());
 
     EXPECT_EQ(x_key(window, "F12"), "");
-    EXPECT_TRUE(printed(program, "shot " + pref + "/shots/frame-"));
+    EXPECT_TRUE(process_printed(program, "shot " + pref + "/shots/frame-"));
     EXPECT_EQ(x_key(window, "F5"), "");
-    EXPECT_TRUE(printed(program, "state saved to " + pref + "/state.sav (frame "));
+    EXPECT_TRUE(process_printed(program, "state saved to " + pref + "/state.sav (frame "));
     EXPECT_EQ(x_key(window, "F9"), "");
-    EXPECT_TRUE(printed(program, "state loaded from " + pref + "/state.sav (frame "));
+    EXPECT_TRUE(process_printed(program, "state loaded from " + pref + "/state.sav (frame "));
 
     ASSERT_EQ(x_close_window(window), "");
     ProcessRun run = process_finish(program, 60);
@@ -131,7 +108,7 @@ TEST(ProgramWindow, ShowsThePictureDisksPictureOnTheScreenAndInItsShot)
     const std::string ini = "welcome=0\n";
     write_file(pref + "/settings.ini", std::span<const uint8_t>((const uint8_t*)ini.data(), ini.size()));
     RunningProcess program = program_start(dir, pref, disk1);
-    uint32_t window = window_of("Test Game");
+    uint32_t window = x_wait_window("Test Game");
     ASSERT_NE(window, 0u) << process_finish(program, 5).err;
     int left = 0;
     int top = 0;
@@ -157,7 +134,7 @@ TEST(ProgramWindow, ShowsThePictureDisksPictureOnTheScreenAndInItsShot)
     // F12 writes the view of the last frame, one pixel a lowres position.
     EXPECT_EQ(x_key(window, "F12"), "");
     std::string said = "shot " + pref + "/shots/";
-    ASSERT_TRUE(printed(program, said) && printed(program, " colours)\n")) << process_output(program);
+    ASSERT_TRUE(process_printed(program, said) && process_printed(program, " colours)\n")) << process_output(program);
     std::string out = process_output(program);
     size_t at = out.find(said) + 5;
     std::string path = out.substr(at, out.find(" (frame ", at) - at);

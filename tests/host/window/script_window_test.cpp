@@ -53,10 +53,8 @@ TEST(ScriptWindow, WindowedRunTakesTheHeadlessRunsShots)
 {
     XVFB_REQUIRE();
     TempDir dir;
-    Bytes image = adf_image("TST1", 1);
-    std::copy(asm_display_picture, asm_display_picture + asm_display_picture_size, image.begin());
     std::string disk1 = dir.at("disk1.adf");
-    write_file(disk1, image);
+    write_file(disk1, boot_disk(asm_display_picture, asm_display_picture_size));
     const std::string text = "key space\n"
                              "until colours 9 100\n"
                              "shot picture\n"

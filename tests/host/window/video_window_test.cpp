@@ -25,17 +25,6 @@ using testing::internal::GetCapturedStderr;
 // This program's game view (window_game.cpp) in frame units.
 constexpr FrameRect VIEW = {10, 35, 48, 30};
 
-// Every frame pixel different, with a top byte that must not show.
-static void frame_fill(Machine& m, uint32_t seed)
-{
-    uint32_t x = seed;
-    for (auto& row : m.frame)
-        for (uint32_t& pixel : row) {
-            x = x * 1664525u + 1013904223u;
-            pixel = x;
-        }
-}
-
 class VideoWindow : public testing::Test {
 protected:
     void SetUp() override

@@ -31,14 +31,6 @@ namespace {
 
 Machine machine;
 
-// A Disk 1 of the test game whose bootblock idles.
-Bytes idle_disk()
-{
-    Bytes image = adf_image("TST1", 1);
-    std::copy(asm_headless_idle, asm_headless_idle + asm_headless_idle_size, image.begin());
-    return image;
-}
-
 std::vector<uint8_t> state_of(Machine& m)
 {
     std::vector<uint8_t> bytes(state_size());
@@ -62,7 +54,7 @@ protected:
         setenv("SDL_AUDIO_DRIVER", "dummy", 1);
         host_reset();
         sdl_booted = 0;
-        write_file(disk1, idle_disk());
+        write_file(disk1, boot_disk(asm_headless_idle, asm_headless_idle_size));
         std::filesystem::create_directory(dir.at("pref"));
         amiga_init(machine);
         ASSERT_EQ(sdl_disks_init(pref.c_str()), 0);

@@ -1,26 +1,10 @@
 #include "tests/host/window/x_tools.h"
 
-#include <unistd.h>
+#include <chrono>
+#include <thread>
 
 #include "tests/support/files.h"
 #include "tests/support/process.h"
-
-std::string x_tool(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return "";
-}
 
 std::string x_key(uint32_t window, const std::string& key)
 {
@@ -39,6 +23,16 @@ uint32_t x_find_window(const std::string& title)
 {
     ProcessRun run = process_run("xdotool", {"search", "--name", "^" + title + "$"});
     return run.status == 0 ? (uint32_t)std::strtoul(run.out.c_str(), nullptr, 10) : 0;
+}
+
+uint32_t x_wait_window(const std::string& title)
+{
+    for (int i = 0; i < 1500; i++) {
+        if (uint32_t window = x_find_window(title))
+            return window;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
 }
 
 static uint32_t be32(const std::vector<uint8_t>& b, size_t at)

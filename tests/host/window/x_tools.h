@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-// The program on PATH, or "" when it is not installed.
-std::string x_tool(const std::string& name);
+#include "tests/support/xvfb.h"
 
 // Skips the test when xdotool and xwd are not installed (fails instead
 // under CI).
 #define X_TOOLS_REQUIRE()                                                                   \
     do {                                                                                    \
-        if (x_tool("xdotool").empty() || x_tool("xwd").empty()) {                           \
+        if (program_on_path("xdotool").empty() || program_on_path("xwd").empty()) {         \
             if (std::getenv("CI"))                                                          \
                 FAIL() << "xdotool or xwd is not installed (scripts/setup installs them)";  \
             GTEST_SKIP() << "xdotool or xwd is not installed (scripts/setup installs them)"; \
@@ -48,3 +47,6 @@ XPicture x_screen();
 std::string x_window_origin(uint32_t window, int* x, int* y);
 // The first window whose name is title; 0 when there is none yet.
 uint32_t x_find_window(const std::string& title);
+// The first window whose name is title, waiting up to 30 seconds for it;
+// 0 when none showed.
+uint32_t x_wait_window(const std::string& title);

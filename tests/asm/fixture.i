@@ -1,0 +1,28 @@
+| What the 68000 fixtures share: the custom chips' base, the libraries'
+| fixed bases, and the frame of a bootblock for the test game's Disk 1
+| (linked at 0x1558, where the boot reads it in):
+|
+|     .include "fixture.i"
+|     bootblock
+|     ...                         | the code, from the label entry
+|     disk1_mark                  | when the test game must know the disk
+
+    .equ    CUSTOM, 0xDFF000    | the custom chip registers
+    .equ    EXECBASE, 0xC00276  | ExecBase
+    .equ    GFXBASE, 0xC0228E   | GfxBase
+    .equ    DOSBASE, 0xC03E5A   | DOSBase, there even before DOS has booted
+
+| The bootblock's header: "DOS", flags 0, the checksum, the root block.
+    .macro  bootblock
+    .ascii  "DOS"
+    .byte   0
+    .long   0                   | checksum: not checked without a ROM
+    .long   880                 | root block
+entry:
+    .endm
+
+| The bootblock's last long word: the test game's mark for Disk 1.
+    .macro  disk1_mark
+    .org    1020
+    .ascii  "TST1"              | where the test game looks for Disk 1
+    .endm
