@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -159,6 +160,34 @@ bool panel_colour(uint32_t pixel)
     return r >= 0x1C && r <= 0x22 && g == r && b == r;
 }
 
+// Takes pictures of the window until one passes the check, for up to ten
+// seconds: a busy machine may take many frames to show what a key or a
+// click changed. The last picture taken is given back in last.
+bool shows(uint32_t window, const std::function<bool(const XPicture&)>& check, XPicture* last = nullptr)
+{
+    XPicture picture;
+    for (int i = 0; i < 100; i++) {
+        picture = x_picture(window);
+        if (picture.error.empty() && check(picture))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    bool passed = picture.error.empty() && check(picture);
+    if (last)
+        *last = picture;
+    return passed;
+}
+
+bool panel_open(const XPicture& p)
+{
+    return panel_colour(p.at(200, 740));
+}
+
+bool panel_closed(const XPicture& p)
+{
+    return p.at(200, 740) == 0u;
+}
+
 } // namespace
 
 TEST(MenuProgram, WelcomeMenuKeyPagesClicksStatesSettingAndEscape)
@@ -175,11 +204,12 @@ TEST(MenuProgram, WelcomeMenuKeyPagesClicksStatesSettingAndEscape)
     uint32_t window = x_wait_window("Test Game");
     ASSERT_NE(window, 0u) << process_finish(program, 5).err;
     ASSERT_TRUE(process_printed(program, "Unknown dump of Disk 1: running anyway"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     // The banner across the top and the welcome box below it at the left,
     // over the black picture; the panel is closed.
-    XPicture picture = x_picture(window);
+    XPicture picture;
+    shows(window, [](const XPicture& p) { return panel_colour(p.at(950, 10)) && panel_colour(p.at(322, 100)); },
+          &picture);
     ASSERT_EQ(picture.error, "");
     keep_picture(picture, "welcome");
     EXPECT_TRUE(panel_colour(picture.at(950, 10))) << std::hex << picture.at(950, 10); // the banner
@@ -190,17 +220,15 @@ TEST(MenuProgram, WelcomeMenuKeyPagesClicksStatesSettingAndEscape)
     ASSERT_EQ(layout.error, "");
 
     ASSERT_EQ(x_key(window, "F1"), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    picture = x_picture(window);
+    EXPECT_TRUE(shows(window, panel_open, &picture)) << std::hex << picture.at(200, 740); // the panel
     keep_picture(picture, "about");
-    EXPECT_TRUE(panel_colour(picture.at(200, 740))) << std::hex << picture.at(200, 740); // the panel
     EXPECT_EQ(picture.at(100, 500), 0u); // the game beside it
     EXPECT_EQ(picture.at(860, 500), 0u);
 
     // The Disks page: quick save, quick load (which closes the menu).
     Point disks = layout.button("about", "Disks");
     ASSERT_EQ(x_click(window, disks.x, disks.y), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     keep_picture(x_picture(window), "disks");
     Point save = layout.button("disks", "Quick save");
     ASSERT_EQ(x_click(window, save.x, save.y), "");
@@ -208,11 +236,11 @@ TEST(MenuProgram, WelcomeMenuKeyPagesClicksStatesSettingAndEscape)
     Point load = layout.button("disks", "Quick load");
     ASSERT_EQ(x_click(window, load.x, load.y), "");
     EXPECT_TRUE(process_printed(program, "state loaded from " + pref + "/state.sav (frame "));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(x_picture(window).at(200, 740), 0u) << "the load closes the menu";
+    EXPECT_TRUE(shows(window, panel_closed)) << "the load closes the menu";
 
     // Open again: the menu keeps its page. DF0's "Empty" and then Disk 1.
     ASSERT_EQ(x_key(window, "F1"), "");
+    EXPECT_TRUE(shows(window, panel_open));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Point empty = layout.button("disks", "Empty", "DF0");
     ASSERT_EQ(x_click(window, empty.x, empty.y), "");
@@ -224,29 +252,26 @@ TEST(MenuProgram, WelcomeMenuKeyPagesClicksStatesSettingAndEscape)
     // The Settings page: the CRT shader switched.
     Point settings = layout.button("disks", "Settings");
     ASSERT_EQ(x_click(window, settings.x, settings.y), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     keep_picture(x_picture(window), "settings");
     int crt = sdl_setting(SETTING_CRT);
     Point flip = layout.button("settings", crt ? "off" : "on", sdl_settings[SETTING_CRT].label);
     ASSERT_EQ(x_click(window, flip.x, flip.y), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
 
     // Back to About, then Resume closes the panel.
     Point about = layout.button("settings", "About");
     ASSERT_EQ(x_click(window, about.x, about.y), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     Point resume = layout.button("about", "F1Resume");
     ASSERT_EQ(x_click(window, resume.x, resume.y), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(x_picture(window).at(200, 740), 0u) << "Resume closes the menu";
+    EXPECT_TRUE(shows(window, panel_closed)) << "Resume closes the menu";
 
     // Escape closes it once the game runs.
     ASSERT_EQ(x_key(window, "F1"), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_TRUE(panel_colour(x_picture(window).at(200, 740)));
+    EXPECT_TRUE(shows(window, panel_open));
     ASSERT_EQ(x_key(window, "Escape"), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(x_picture(window).at(200, 740), 0u) << "Escape closes the menu";
+    EXPECT_TRUE(shows(window, panel_closed)) << "Escape closes the menu";
 
     ASSERT_EQ(x_close_window(window), "");
     ProcessRun run = process_finish(program, 60);
