@@ -144,7 +144,7 @@ static void add_rect(RectList& list, int32_t min_x, int32_t min_y, int32_t max_x
     r[3] = max_y;
 }
 
-// The parts of p outside r: above, below, then left and right of what is
+// The pieces of p outside r: above, below, then left and right of what is
 // left between them.
 static void add_outside(RectList& list, const int32_t p[4], const int32_t r[4])
 {
