@@ -20,6 +20,7 @@
 #include "sdl/settings.h"
 #include "sdl/window.h"
 #include "tests/host/host_support.h"
+#include "tests/host/window/window_fixture.h"
 #include "tests/support/disk_files.h"
 #include "tests/support/files.h"
 #include "tests/support/xvfb.h"
@@ -29,9 +30,9 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-namespace {
-
 Machine machine;
+
+namespace {
 
 struct LookupCase {
     const char* path;     // as the engine asks
@@ -147,31 +148,8 @@ TEST(MenuNotes, OpacityByAge)
         EXPECT_NEAR(menu_note_opacity(c.age), c.opacity, 1e-6) << c.age;
 }
 
-class MenuRun : public testing::Test {
+class MenuRun : public WindowFixture {
 protected:
-    TempDir dir;
-    std::string pref = dir.at("pref") + "/";
-    std::string state = dir.at("state.sav");
-    std::string disk1 = dir.at("disk1.adf");
-    SdlCommandLine line = {};
-    WindowRun run = {};
-
-    void SetUp() override
-    {
-        XVFB_REQUIRE();
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-        host_reset();
-        sdl_booted = 0;
-        write_file(disk1, boot_disk(asm_headless_idle, asm_headless_idle_size));
-        std::filesystem::create_directory(dir.at("pref"));
-        amiga_init(machine);
-        ASSERT_EQ(sdl_disks_init(pref.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        if (run.open)
-            window_shutdown(run);
-    }
     void start(std::vector<std::string> images, const std::string& settings = "")
     {
         if (!settings.empty())
@@ -187,11 +165,6 @@ protected:
         GetCapturedStdout();
         ASSERT_TRUE(run.open);
         ASSERT_NE(menu, nullptr);
-    }
-    void passes(int n)
-    {
-        for (int i = 0; i < n; i++)
-            ASSERT_EQ(window_pass(run), WINDOW_GO);
     }
     // Calls the document's callback as a click would.
     void call(const std::string& name, ui::VariantList args = {})

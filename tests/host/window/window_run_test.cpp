@@ -18,6 +18,7 @@
 #include "sdl/settings.h"
 #include "sdl/window.h"
 #include "tests/host/host_support.h"
+#include "tests/host/window/window_fixture.h"
 #include "tests/host/window/x_tools.h"
 #include "tests/support/disk_files.h"
 #include "tests/support/files.h"
@@ -27,9 +28,9 @@
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-namespace {
-
 Machine machine;
+
+namespace {
 
 std::vector<uint8_t> state_of(Machine& m)
 {
@@ -38,36 +39,20 @@ std::vector<uint8_t> state_of(Machine& m)
     return bytes;
 }
 
-class WindowRunTest : public testing::Test {
+class WindowRunTest : public WindowFixture {
 protected:
-    TempDir dir;
-    std::string pref = dir.at("pref") + "/";
     std::string shots = dir.at("shots");
-    std::string state = dir.at("state.sav");
-    std::string disk1 = dir.at("disk1.adf");
-    SdlCommandLine line = {};
-    WindowRun run = {};
 
     void SetUp() override
     {
-        XVFB_REQUIRE();
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-        host_reset();
-        sdl_booted = 0;
-        write_file(disk1, boot_disk(asm_headless_idle, asm_headless_idle_size));
-        std::filesystem::create_directory(dir.at("pref"));
-        amiga_init(machine);
-        ASSERT_EQ(sdl_disks_init(pref.c_str()), 0);
+        WindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_EQ(sdl_settings_load((pref + "settings.ini").c_str()), 0);
         line.options.shot_dir = shots.c_str();
         line.options.state_path = state.c_str();
         run.machine = &machine;
         run.options = &line.options;
-    }
-    void TearDown() override
-    {
-        if (run.open)
-            window_shutdown(run);
     }
     // The start-up with the given image paths; stops the test when it fails.
     void start(std::vector<std::string> images)
@@ -76,11 +61,6 @@ protected:
             line.images[line.image_count++] = strdup(image.c_str());
         ASSERT_EQ(window_start(run, line), WINDOW_GO);
         ASSERT_TRUE(run.open);
-    }
-    void passes(int n)
-    {
-        for (int i = 0; i < n; i++)
-            ASSERT_EQ(window_pass(run), WINDOW_GO);
     }
     uint32_t x_window()
     {
