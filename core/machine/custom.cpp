@@ -3,6 +3,7 @@
 #include "core/machine/amiga.h"
 #include "core/machine/custom.h"
 #include "core/hooks/game.h"
+#include "core/machine/sched.h"
 
 // INTENA, INTREQ, DMACON and ADKCON take a set/clear write: bit 15 says
 // whether the other bits given are set or cleared.

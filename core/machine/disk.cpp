@@ -8,6 +8,7 @@
 
 #include "core/machine/amiga.h"
 #include "core/hooks/game.h"
+#include "core/machine/custom.h"
 #include "core/machine/mem.h"
 #include "core/machine/mfm.h"
 

@@ -6,7 +6,9 @@
 
 #include "core/machine/amiga.h"
 #include "core/m68k/m68k.h"
+#include "core/machine/custom.h"
 #include "core/machine/mem.h"
+#include "core/machine/sched.h"
 
 // The machine that the core's memory callbacks serve, bound at every boot.
 static Machine* interp_m;

@@ -4,6 +4,8 @@
 #include "core/machine/mem.h"
 
 #include "core/machine/amiga.h"
+#include "core/machine/custom.h"
+#include "core/machine/sched.h"
 
 constexpr uint32_t CHIP_DECODE_END = 0x200000; // chip RAM is seen four times below this
 constexpr uint32_t CIA_BASE = 0xBF0000;

@@ -7,6 +7,7 @@
 #include "core/machine/paula.h"
 
 #include "core/machine/amiga.h"
+#include "core/machine/custom.h"
 #include "core/machine/mem.h"
 
 constexpr uint32_t COLOUR_CLOCK_HZ = 3546895; // PAL colour clock

@@ -4,9 +4,11 @@
 // scan line.
 #include "core/machine/amiga.h"
 #include "core/hooks/game.h"
+#include "core/machine/custom.h"
 #include "core/machine/interp.h"
 #include "core/m68k/m68k.h"
 #include "core/machine/mem.h"
+#include "core/machine/sched.h"
 
 constexpr uint64_t LINE_CYCLES = 454;
 // Dispatches in a row that take no emulated time and leave the PC in the

@@ -3,6 +3,7 @@
 // call 68000 routines without nesting the 68000.
 #include "core/machine/amiga.h"
 #include "core/machine/cia.h"
+#include "core/machine/sched.h"
 #include "core/os/hle.h"
 #include "core/machine/interp.h"
 

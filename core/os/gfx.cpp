@@ -2,6 +2,7 @@
 // display side, the initialisers, colours, colour maps, rasters and the
 // beam. Vectors it does not answer are the drawing and region vectors.
 #include "core/machine/amiga.h"
+#include "core/machine/sched.h"
 #include "core/os/gfx.h"
 #include "core/os/hle.h"
 
