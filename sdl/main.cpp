@@ -15,7 +15,7 @@
 #include "core/machine/amiga.h"
 #include "core/hooks/game.h"
 #include "core/script/script.h"
-#include "sdl/boot.h"
+#include "sdl/boot_roles.h"
 #include "sdl/disks.h"
 #include "sdl/exit.h"
 #include "sdl/files.h"
