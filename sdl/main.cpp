@@ -21,7 +21,7 @@
 #include "sdl/files.h"
 #include "sdl/options.h"
 #include "sdl/report.h"
-#include "sdl/script.h"
+#include "sdl/script_step.h"
 #include "sdl/window.h"
 
 constexpr int PREF_SIZE = 1024;         // bytes of the preference folder's path, with its NUL

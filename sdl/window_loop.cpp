@@ -19,7 +19,7 @@
 #include "sdl/pacing.h"
 #include "sdl/pad.h"
 #include "sdl/report.h"
-#include "sdl/script.h"
+#include "sdl/script_step.h"
 #include "sdl/settings.h"
 #include "sdl/video.h"
 #include "sdl/window.h"
