@@ -22,6 +22,7 @@
 #include "sdl/options.h"
 #include "sdl/report.h"
 #include "sdl/script_step.h"
+#include "sdl/settings.h"
 #include "sdl/window.h"
 
 constexpr int PREF_SIZE = 1024;         // bytes of the preference folder's path, with its NUL
@@ -132,7 +133,7 @@ static int headless_run(const SdlCommandLine& line)
             code = 0;
             break;
         }
-        machine.hide_pointer = (uint32_t)game_system_cursor(machine);
+        sdl_settings_push(machine, 0);
         if (amiga_run_frame(machine) != 0) {
             code = 1;
             break;

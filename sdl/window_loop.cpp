@@ -106,7 +106,7 @@ static int game_frame(WindowRun& run)
     amiga_joystick(m, 1, sdl_bindings_joystick() | sdl_pad_joystick(1));
     if (game_def.joysticks > 1)
         amiga_joystick(m, 0, sdl_pad_joystick(0));
-    m.hide_pointer = game_system_cursor(m) && !run.relative ? 1 : 0;
+    sdl_settings_push(m, run.relative);
     if (run.script) {
         run.script_result = sdl_script_step(m, *run.script, *run.options);
         if (run.script_result != -1)
