@@ -7,6 +7,7 @@
 #include "core/machine/copper.h"
 #include "core/machine/denise.h"
 #include "core/machine/disk.h"
+#include "core/machine/log_keys.h"
 #include "core/machine/paula.h"
 #include "core/os/hle.h"
 
@@ -102,6 +103,7 @@ void amiga_init(Machine& m);
 uint32_t amiga_crc32(const uint8_t* data, uint32_t length);
 void amiga_fatal(Machine& m, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void amiga_logf(Machine& m, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Logs a line once per key (a LogKey, with its case ORed in); 128 keys are kept.
 void amiga_log_once(Machine& m, uint32_t key, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void amiga_attach(Machine& m, uint32_t role, uint8_t* image, int writable);

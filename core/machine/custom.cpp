@@ -60,7 +60,7 @@ int custom_read(Machine& m, uint32_t offset)
     case 0x00C: // JOY1DAT
         return joystick_word(ports.joy[1]);
     case 0x00E: // CLXDAT: bit 15 always reads 1
-        amiga_log_once(m, 0x5000000E, "collision detection is not emulated (CLXDAT read)");
+        amiga_log_once(m, LOG_CLXDAT_READ, "collision detection is not emulated (CLXDAT read)");
         return 0x8000;
     case 0x010: // ADKCONR
         return paula.adkcon;
@@ -93,7 +93,7 @@ int custom_read(Machine& m, uint32_t offset)
         sched_changed(m);
         return 0;
     default:
-        amiga_log_once(m, 0x50000000u | offset, "read of write-only custom register 0x%03X",
+        amiga_log_once(m, LOG_CUSTOM_READ | offset, "read of write-only custom register 0x%03X",
                        offset);
         return 0;
     }
@@ -148,7 +148,7 @@ static void audio_to_copper(Machine& m, int from_copper)
 
 static void log_ignored_write(Machine& m, uint32_t offset)
 {
-    amiga_log_once(m, 0x60000000u | offset, "write to custom register 0x%03X ignored", offset);
+    amiga_log_once(m, LOG_CUSTOM_WRITE | offset, "write to custom register 0x%03X ignored", offset);
 }
 
 void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper)
@@ -181,20 +181,20 @@ void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper)
         break;
     case 0x02A: // VPOSW
     case 0x02C: // VHPOSW
-        amiga_log_once(m, 0x60000000u | offset, "beam position write 0x%03X ignored", offset);
+        amiga_log_once(m, LOG_CUSTOM_WRITE | offset, "beam position write 0x%03X ignored", offset);
         break;
     case 0x02E: // COPCON
         copper.cdang = (value >> 1) & 1;
         break;
     case 0x030: // SERDAT
     case 0x032: // SERPER
-        amiga_log_once(m, 0x60000000u | offset, "serial port write 0x%03X ignored", offset);
+        amiga_log_once(m, LOG_CUSTOM_WRITE | offset, "serial port write 0x%03X ignored", offset);
         break;
     case 0x034: // POTGO
         paula.potgo = value;
         break;
     case 0x036: // JOYTEST
-        amiga_log_once(m, 0x60000036, "JOYTEST write ignored");
+        amiga_log_once(m, LOG_JOYTEST_WRITE, "JOYTEST write ignored");
         break;
     case 0x080: set_pointer_high(copper.cop1lc, value); break; // COP1LCH
     case 0x082: set_pointer_low(copper.cop1lc, value); break;  // COP1LCL

@@ -65,7 +65,7 @@ void hle_input_event(Machine& m, uint8_t ie_class, uint16_t code, int32_t x, int
     HleState& h = m.hle;
     int slot = h.input_queued < 0 ? 0 : h.input_queued;
     if (slot >= MAX_EVENTS) {
-        amiga_log_once(m, 0xE0000000, "input.device event queue full; event dropped");
+        amiga_log_once(m, LOG_INPUT_QUEUE_FULL, "input.device event queue full; event dropped");
         return;
     }
     // The buttons are those held now, not those the event reports.
@@ -191,8 +191,8 @@ void hle_input_io(Machine& m, uint32_t request)
         // Resetting, the mouse's thresholds and ports and the key repeat
         // change nothing that this device produces.
         if (command == CMD_RESET || (command >= IND_SETTHRESH && command <= IND_SETMTRIG)) {
-            amiga_log_once(m, 0xE1000000 + command, "input.device command %u accepted and ignored",
-                           command);
+            amiga_log_once(m, LOG_INPUT_COMMAND + command,
+                           "input.device command %u accepted and ignored", command);
             break;
         }
         amiga_fatal(m, "input.device command %u is not implemented", command);
