@@ -3,6 +3,8 @@
 // controllers' sticks and ports.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/machine/paula.h"
 #include "sdl/keys.h"
 #include "sdl/mouse.h"
@@ -194,6 +196,39 @@ TEST(MouseAbsolute, PointerOverTheBlackBordersAimsAtTheNearestEdge)
     mouse.y = 990.0f;       // below it
     move = mouse_absolute(mouse, place, 1000, 1000, 169, 100);
     EXPECT_EQ(move.dy, 127); // towards the bottom line 230, at most 127 a frame
+}
+
+TEST(MouseTinyWindow, PlacementAndMotionStayFinite)
+{
+    // A window about a pixel wide at the "float" scale still shows the
+    // view on a pixel: a pixel of motion crosses the whole view, and the
+    // host pointer in that pixel's middle aims at the view's middle.
+    struct Case {
+        int window_w, window_h;
+        float x, y; // host pointer in the middle of the picture's pixel
+    };
+    const Case cases[] = {
+        {1, 1, 0.5f, 0.5f},
+        {1, 600, 0.5f, 299.5f},
+    };
+    const FrameRect view = {9, 31, 320, 200};
+    for (const Case& c : cases) {
+        VideoPlacement place;
+        ASSERT_EQ(video_place(c.window_w, c.window_h, view, 0, 1, place), 0);
+        MouseState mouse = {};
+        mouse_motion_add(mouse, 1.0f, 1.0f, place, c.window_w, c.window_h);
+        EXPECT_FLOAT_EQ(mouse.ax, 320.0f) << c.window_w << "x" << c.window_h;
+        EXPECT_FLOAT_EQ(mouse.ay, 200.0f) << c.window_w << "x" << c.window_h;
+        MouseMove move = mouse_relative(mouse);
+        EXPECT_EQ(move.dx, 127);
+        EXPECT_EQ(move.dy, 127);
+        EXPECT_TRUE(std::isfinite(mouse.ax) && std::isfinite(mouse.ay));
+        mouse.x = c.x;
+        mouse.y = c.y;
+        move = mouse_absolute(mouse, place, c.window_w, c.window_h, 169, 131);
+        EXPECT_EQ(move.dx, 0) << c.window_w << "x" << c.window_h; // the view's middle
+        EXPECT_EQ(move.dy, 0) << c.window_w << "x" << c.window_h;
+    }
 }
 
 TEST(Pad, StickCountsBeyondHalfWay)
