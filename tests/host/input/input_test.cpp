@@ -1,15 +1,18 @@
 // The pieces of the window's input and pacing that need no window: the
-// pacing deadline, the key tables, the mouse hand-over's two ways and the
-// controllers' sticks and ports.
+// pacing deadline, the key tables and the keys the Amiga holds, the mouse
+// hand-over's two ways and the controllers' sticks and ports.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "core/machine/amiga.h"
 #include "core/machine/paula.h"
 #include "sdl/keys.h"
 #include "sdl/mouse.h"
 #include "sdl/pacing.h"
 #include "sdl/pad.h"
+#include "tests/support/machine_fixture.h"
 
 TEST(Pacing, SleepsToTheDeadlineAndDropsLongDelays)
 {
@@ -96,6 +99,34 @@ TEST(Keys, GameCommandsAndKeyMapComeBeforeTheBuiltInTable)
     EXPECT_EQ(sdl_key_amiga(100), 0x30); // a key only the map has
     EXPECT_EQ(sdl_key_amiga(5), 0x35);   // b: the built-in table
     EXPECT_EQ(sdl_key_amiga(45), -1);
+}
+
+// The bytes queued in the machine's key ring since it stood at tail.
+static std::vector<uint8_t> keys_queued(const Machine& m, int32_t tail)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t i = tail; i != m.key_tail; i = (i + 1) % KEY_RING)
+        bytes.push_back(m.keys[i]);
+    return bytes;
+}
+
+TEST(KeysHeld, ReleasedInRawKeyOrderAndNeverTwice)
+{
+    MachinePtr m = make_machine();
+    sdl_keys_release(*m); // none held from an earlier test
+    int32_t tail = m->key_tail;
+    sdl_key_send(*m, 0x40, 0); // space
+    sdl_key_send(*m, 0x20, 0); // A
+    sdl_key_send(*m, 0x4C, 0); // up
+    sdl_key_send(*m, 0x4C, 1);
+    sdl_keys_release(*m);      // the menu opens with space and A down
+    sdl_keys_release(*m);      // and stays open: nothing more
+    sdl_key_send(*m, 0x40, 1); // space let go after the menu closed
+    sdl_key_send(*m, 0x12, 1); // E pressed while the menu was open
+    sdl_key_send(*m, 0x20, 0); // A pressed again: the game's once more
+    sdl_key_send(*m, 0x20, 1);
+    EXPECT_EQ(keys_queued(*m, tail),
+              (std::vector<uint8_t>{0x40, 0x20, 0x4C, 0xCC, 0xA0, 0xC0, 0x20, 0xA0}));
 }
 
 // A 960 x 600 window of as many pixels showing the view {9, 31, 320, 200}
