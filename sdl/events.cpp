@@ -163,7 +163,8 @@ static void key_to_game(WindowRun& run, const SDL_KeyboardEvent& key)
         if (key.down) {
             char name[SHOT_NAME];
             std::snprintf(name, sizeof name, "frame-%06u", (unsigned)m.frame_count);
-            sdl_shot(m, *run.options, name, run.view);
+            if (sdl_shot(m, *run.options, name, run.view) != 0)
+                sdl_menu_notify("Screenshot not saved", 1);
         }
         return;
     }
