@@ -15,6 +15,9 @@ namespace ui {
 
 namespace {
 
+// Elements one document may hold; the menu needs a few thousand.
+constexpr size_t MAX_ELEMENTS = 20000;
+
 void report(const std::string& source, int line, const std::string& what)
 {
     Log(LogType::Error, "%s:%d: %s", source.c_str(), line, what.c_str());
@@ -183,7 +186,11 @@ void apply(Element& e, Binding& b)
         e.children.clear();
         eb.fragment.clear();
         if (depth >= 8) {
-            report(*eb.source, e.line, "data-rml nested too deep");
+            // One line for the document, as for nesting in general.
+            if (e.document && !e.document->too_deep_logged)
+                report(*eb.source, e.line, "data-rml nested too deep");
+            if (e.document)
+                e.document->too_deep_logged = true;
         } else {
             depth++;
             rml_parse_fragment(value, *eb.source, eb.fragment);
@@ -251,9 +258,38 @@ void repeat_update(Element& anchor, size_t& index)
     mark(anchor, true);
 }
 
+// Whether another element may go below parent: the tree's depth and the
+// document's element count are bounded, so that documents (and inner RML
+// that binds itself) cannot exhaust the stack or the memory. A refusal is
+// one log line per document.
+bool admitted(Element& parent, const std::string& source, int line)
+{
+    ElementDocument* doc = parent.document;
+    if (!doc)
+        return true;
+    size_t depth = 0;
+    for (Element* e = &parent; e; e = e->parent)
+        depth++;
+    if (depth > RML_MAX_DEPTH) {
+        if (!doc->too_deep_logged)
+            report(source, line, "elements nested deeper than " + std::to_string(RML_MAX_DEPTH) + " are left out");
+        doc->too_deep_logged = true;
+        return false;
+    }
+    if (doc->element_count >= MAX_ELEMENTS) {
+        if (!doc->too_many_logged)
+            report(source, line, "more than " + std::to_string(MAX_ELEMENTS) + " elements: the rest are left out");
+        doc->too_many_logged = true;
+        return false;
+    }
+    return true;
+}
+
 void build_element(Element& parent, const RmlNode& node, const DataScope& outer, const std::string& source, int at)
 {
     ElementDocument* doc = parent.document;
+    if (!admitted(parent, source, node.line))
+        return;
     if (node.tag.empty()) {
         auto text = std::make_unique<Element>(doc, "#text");
         text->line = node.line;
