@@ -188,7 +188,10 @@ void box_shape(Painter& p, float x, float y, float w, float h, float radius, con
     // centred on it. Every outline has the same number of points, so that
     // any two pair up for a band.
     const uint8_t clear[4] = {0, 0, 0, 0};
-    int steps = std::clamp(static_cast<int>(std::min(radius, 16.0f) / 2), 2, 8);
+    // Enough points that each side of the polygon stays within a quarter
+    // pixel of the true curve.
+    float r = std::min({radius, w / 2, h / 2, 1000.0f});
+    int steps = r > 0.25f ? std::clamp(static_cast<int>(std::ceil(0.7854f / std::acos(1 - 0.25f / r))), 2, 8) : 2;
     float widest = std::max({border[0], border[1], border[2], border[3]});
     float inner_radius = has_border ? radius - widest : radius;
     std::vector<float> out, in;
