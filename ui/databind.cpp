@@ -18,8 +18,16 @@ namespace {
 // Elements one document may hold; the menu needs a few thousand.
 constexpr size_t MAX_ELEMENTS = 20000;
 
-void report(const std::string& source, int line, const std::string& what)
+// Lines about one document's faults; a hostile one could write one per element.
+constexpr int MAX_ERRORS = 20;
+
+void report(ElementDocument* doc, const std::string& source, int line, const std::string& what)
 {
+    if (doc && ++doc->errors_logged > MAX_ERRORS) {
+        if (doc->errors_logged == MAX_ERRORS + 1)
+            Log(LogType::Error, "%s: further errors are not shown", source.c_str());
+        return;
+    }
     Log(LogType::Error, "%s:%d: %s", source.c_str(), line, what.c_str());
 }
 
@@ -188,7 +196,7 @@ void apply(Element& e, Binding& b)
         if (depth >= 8) {
             // One line for the document, as for nesting in general.
             if (e.document && !e.document->too_deep_logged)
-                report(*eb.source, e.line, "data-rml nested too deep");
+                report(e.document, *eb.source, e.line, "data-rml nested too deep");
             if (e.document)
                 e.document->too_deep_logged = true;
         } else {
@@ -272,13 +280,13 @@ bool admitted(Element& parent, const std::string& source, int line)
         depth++;
     if (depth > RML_MAX_DEPTH) {
         if (!doc->too_deep_logged)
-            report(source, line, "elements nested deeper than " + std::to_string(RML_MAX_DEPTH) + " are left out");
+            report(doc, source, line, "elements nested deeper than " + std::to_string(RML_MAX_DEPTH) + " are left out");
         doc->too_deep_logged = true;
         return false;
     }
     if (doc->element_count >= MAX_ELEMENTS) {
         if (!doc->too_many_logged)
-            report(source, line, "more than " + std::to_string(MAX_ELEMENTS) + " elements: the rest are left out");
+            report(doc, source, line, "more than " + std::to_string(MAX_ELEMENTS) + " elements: the rest are left out");
         doc->too_many_logged = true;
         return false;
     }
@@ -297,7 +305,7 @@ void build_element(Element& parent, const RmlNode& node, const DataScope& outer,
         std::string error;
         if (text_binding(node.text, outer, b, error)) {
             if (!error.empty()) {
-                report(source, node.line, error);
+                report(doc, source, node.line, error);
                 return; // the text shows nothing
             }
             bindings_of(*text, source).bindings.push_back(std::move(b));
@@ -325,7 +333,7 @@ void build_element(Element& parent, const RmlNode& node, const DataScope& outer,
         } else if (name == "data-model") {
             scope.model = doc && doc->context ? doc->context->find_model(value) : nullptr;
             if (!scope.model) {
-                report(source, node.line, "no data model '" + value + "'");
+                report(doc, source, node.line, "no data model '" + value + "'");
                 failed = true;
             }
         } else if (name == "data-for") {
@@ -348,7 +356,7 @@ void build_element(Element& parent, const RmlNode& node, const DataScope& outer,
                 ok = false;
             }
             if (!ok) {
-                report(source, node.line, error.empty() ? "bad data-for '" + value + "'" : error);
+                report(doc, source, node.line, error.empty() ? "bad data-for '" + value + "'" : error);
                 return;
             }
             auto anchor = std::make_unique<Element>(doc, "#for");
@@ -405,7 +413,7 @@ void build_element(Element& parent, const RmlNode& node, const DataScope& outer,
             bindings_of(*e, source).bindings.push_back(std::move(b));
         }
         if (failed)
-            report(source, node.line, error);
+            report(doc, source, node.line, error);
     }
     Element* made = insert_child(parent, std::move(e), at);
     if (failed) {

@@ -240,6 +240,11 @@ void read_nodes(Reader& r, std::vector<RmlNode>& out)
     // without a walk down a deep stack.
     std::unordered_map<std::string, size_t> open_count;
     bool too_deep = false; // the line about it was written
+    // The next "}}" and the next tag after an expression's start, looked up
+    // again only once the reader has passed them, so that texts with many
+    // "{{" are read in one pass.
+    size_t end = 0, tag = 0;
+    bool searched = false;
     auto add = [&](RmlNode node) {
         if (std::vector<RmlNode>* target = target_of(stack, out))
             target->push_back(std::move(node));
@@ -309,10 +314,6 @@ void read_nodes(Reader& r, std::vector<RmlNode>& out)
             int line = r.line;
             size_t start = r.pos;
             // Text runs to the next tag; a {{...}} expression may hold < and >.
-            // The next "}}" and the next tag are looked up again only once
-            // the reader has passed them, so that the scan stays one pass.
-            size_t end = 0, tag = 0;
-            bool searched = false;
             while (!r.at_end() && r.text[r.pos] != '<') {
                 if (r.starts("{{")) {
                     // Without its end before the next tag the braces are

@@ -76,6 +76,7 @@ TEST_F(HostileTest, ShapesThatWouldExhaustTheEngineAreBounded)
         {"inner RML that binds itself", "<div data-rml=\"inner\"></div>", "", times("<div data-rml=\"inner\"></div>", 5),
          "elements: the rest are left out"},
         {"many expression starts", "<p>" + times("{{", 80000) + "<b>x</b>}}</p>", "", "", "'{{' without '}}'"},
+        {"many texts with expression starts", times("<p>{{</p>", 40000), "", "", "'{{' without '}}'"},
         {"many ampersands", "<p>" + times("&", 200000) + "</p>", "", "", ""},
         {"a huge font", "<p id=\"huge\">Huge text</p>", "#huge { font-size: 20000px; }", "", "font size"},
         {"huge paddings", "<p id=\"wide\">wide</p>", "#wide { padding-left: 3e38px; padding-right: 3e38px; }", "",
