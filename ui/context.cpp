@@ -368,11 +368,6 @@ DataModelConstructor Context::CreateDataModel(const std::string& model_name)
     return DataModelConstructor(raw);
 }
 
-DataModelHandle Context::GetDataModel(const std::string& model_name)
-{
-    return DataModelHandle(find_model(model_name));
-}
-
 DataModel* Context::find_model(const std::string& model_name)
 {
     auto it = models.find(model_name);
@@ -573,15 +568,6 @@ Context* GetContext(const std::string& name)
         if (c->GetName() == name)
             return c.get();
     return nullptr;
-}
-
-void RemoveContext(const std::string& name)
-{
-    for (size_t i = 0; i < contexts.size(); i++)
-        if (contexts[i]->GetName() == name) {
-            contexts.erase(contexts.begin() + static_cast<long>(i));
-            return;
-        }
 }
 
 void context_remove_all()

@@ -45,7 +45,6 @@ public:
     Element* GetHoverElement() const { return hover; }
     // A new model; an invalid constructor when the name is taken.
     DataModelConstructor CreateDataModel(const std::string& name);
-    DataModelHandle GetDataModel(const std::string& name);
 
     // Input in pixels of the context. Each gives whether the engine used the
     // event: the pointer is over an element of a document other than its body.
@@ -92,7 +91,6 @@ private:
 
 Context* CreateContext(const std::string& name, Vector2i dimensions, RenderInterface* render = nullptr);
 Context* GetContext(const std::string& name);
-void RemoveContext(const std::string& name);
 // Shutdown's part: every context goes.
 void context_remove_all();
 
