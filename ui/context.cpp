@@ -244,7 +244,7 @@ void Context::SetDensityIndependentPixelRatio(float ratio)
         d->root->style_dirty = true;
 }
 
-void Context::UpdateStyle()
+void Context::update_style()
 {
     for (auto& d : documents) {
         ElementDocument& doc = *d->root;

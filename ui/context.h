@@ -56,12 +56,13 @@ public:
     bool ProcessMouseLeave();
     bool ProcessKeyDown(Key key, int modifiers);
 
-    // For the engine's modules.
+    // For the engine's modules: the calls above keep the menu library's
+    // names, the engine's own helpers the project's.
     DataModel* find_model(const std::string& name);
     void forget(Element* element);
     void forget_below(ElementDocument* document);
     // Runs the cascade where it is due, without layout.
-    void UpdateStyle();
+    void update_style();
     // The element at a point of the context, honouring pointer-events.
     Element* element_at(float x, float y);
 
