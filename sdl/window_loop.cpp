@@ -15,6 +15,7 @@
 #include "sdl/bindings.h"
 #include "sdl/boot.h"
 #include "sdl/disks.h"
+#include "sdl/keys.h"
 #include "sdl/menu.h"
 #include "sdl/pacing.h"
 #include "sdl/pad.h"
@@ -133,6 +134,7 @@ int window_pass(WindowRun& run)
     int menu_open = sdl_menu_is_open();
     if (menu_open) {
         sdl_bindings_release();
+        sdl_keys_release(*run.machine);
         run.mouse.left = run.mouse.right = 0;
     }
     window_modes(run, menu_open);

@@ -67,6 +67,13 @@ protected:
         return (uint32_t)SDL_GetNumberProperty(SDL_GetWindowProperties(run.window),
                                                SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
     }
+    // Runs passes until done says so, at most 100; whether it did.
+    template <typename Done> bool passes_until(Done done)
+    {
+        for (int i = 0; i < 100 && !done(); i++)
+            EXPECT_EQ(window_pass(run), WINDOW_GO);
+        return done();
+    }
     // Presses the key through the X server, then runs passes until the
     // program has printed what shows that it took the key.
     std::string key_until(const std::string& key, const std::string& printed)
@@ -203,6 +210,39 @@ TEST_F(WindowRunTest, ClosingTheWindowEndsTheRunWithCodeZero)
     for (int i = 0; i < 100 && code == WINDOW_GO; i++)
         code = window_pass(run);
     EXPECT_EQ(code, 0);
+}
+
+TEST_F(WindowRunTest, KeyHeldWhileTheMenuOpensIsReleasedOnce)
+{
+    X_TOOLS_REQUIRE();
+    start({disk1});
+    passes(3);
+    // Space goes down with the game running; F1 opens the menu and, with
+    // the game booted, closes it again. Space goes up while the menu has
+    // the keyboard, or after the game has it back.
+    for (bool up_in_menu : {true, false}) {
+        SCOPED_TRACE(up_in_menu ? "space let go in the menu" : "space let go after it");
+        int32_t tail = machine.key_tail;
+        auto queued = [&] { return (machine.key_tail - tail + KEY_RING) % KEY_RING; };
+        ASSERT_EQ(x_key_hold(x_window(), "space", true), "");
+        ASSERT_TRUE(passes_until([&] { return queued() == 1; })) << "the press reached the Amiga";
+        ASSERT_EQ(x_key(x_window(), "F1"), "");
+        ASSERT_TRUE(passes_until([] { return sdl_menu_is_open() == 1; }));
+        passes(2);
+        if (up_in_menu) {
+            ASSERT_EQ(x_key_hold(x_window(), "space", false), "");
+            passes(5);
+        }
+        ASSERT_EQ(x_key(x_window(), "F1"), "");
+        ASSERT_TRUE(passes_until([] { return sdl_menu_is_open() == 0; }));
+        if (!up_in_menu)
+            ASSERT_EQ(x_key_hold(x_window(), "space", false), "");
+        passes(10);
+        std::vector<uint8_t> sent;
+        for (int32_t i = tail; i != machine.key_tail; i = (i + 1) % KEY_RING)
+            sent.push_back(machine.keys[i]);
+        EXPECT_EQ(sent, (std::vector<uint8_t>{0x40, 0xC0})) << "one press and one release of space";
+    }
 }
 
 TEST_F(WindowRunTest, MenuActionsSaveLoadAndReset)
