@@ -112,7 +112,10 @@ inline void mem_write32(Machine& m, uint32_t address, uint32_t value)
 uint8_t* mem_ram(Machine& m, uint32_t address);
 
 // DMA view: the big-endian word of chip RAM at address AND 0x7FFFE.
-uint16_t mem_chip16(const Machine& m, uint32_t address);
+inline uint16_t mem_chip16(const Machine& m, uint32_t address)
+{
+    return mem_be16(&m.chip[address & 0x7FFFE]);
+}
 void mem_chip_write16(Machine& m, uint32_t address, uint16_t value);
 
 // Copies host bytes into emulated RAM; a byte outside RAM ends the run.
