@@ -1,6 +1,8 @@
 // Interpreter speed: a fixed mix of common 68000 instructions (moves, ALU,
 // shifts, MULU, MOVEM, BSR/RTS, LEA, Bcc, DBRA) on flat RAM, run one
-// instruction per m68k_execute call as the emulation runs the core.
+// instruction per m68k_execute call, the core's way in with the most
+// overhead (the emulation runs instructions back to back, as bench_floors
+// times them).
 // Prints the median of several runs of at least a second each, in millions
 // of instructions per second.
 #include <algorithm>
