@@ -91,7 +91,7 @@ static void load_core(const CpuState& cpu)
         m68k_cpu.r[8 + i] = cpu.a[i];
     m68k_cpu.other_sp = cpu.other_sp;
     m68k_cpu.pc = cpu.pc;
-    m68k_cpu.stopped = (m68k_cpu.stopped & ~1u) | (cpu.stopped & 1);
+    m68k_cpu.stopped = cpu.stopped & M68K_STOPPED;
 }
 
 static void store_core(CpuState& cpu)
