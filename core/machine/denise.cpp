@@ -299,6 +299,16 @@ static void playfield_line(const DeniseState& d, int first, int end, bool hires,
     }
 }
 
+// Pixels of one colour; black, the usual border and blank line, is a
+// memset, which the C library does with the widest stores the host has.
+static void fill_pixels(uint32_t* out, int count, uint32_t colour)
+{
+    if (colour == 0)
+        std::memset(out, 0, sizeof(uint32_t) * (size_t)count);
+    else
+        std::fill(out, out + count, colour);
+}
+
 // Draws positions first to end - 1 of the line, all inside the display window.
 static void draw_window(Machine& m, int first, int end)
 {
@@ -318,7 +328,7 @@ static void draw_window(Machine& m, int first, int end)
     uint32_t* out = &d.line_buffer[first][0];
     int count = end - first;
     if (d.fetch_state != 1) { // no plane data: the window shows colour 0
-        std::fill(out, out + 2 * count, colours[0]);
+        fill_pixels(out, 2 * count, colours[0]);
     } else if (hires) {
         for (int i = 0; i < 2 * count; i++)
             out[i] = colours[pf[i]];
@@ -333,7 +343,7 @@ static void draw_window(Machine& m, int first, int end)
 static void fill_border(DeniseState& d, int first, int end, uint32_t colour)
 {
     if (first < end)
-        std::fill(&d.line_buffer[first][0], &d.line_buffer[end][0], colour);
+        fill_pixels(&d.line_buffer[first][0], 2 * (end - first), colour);
 }
 
 // Draws the line from render_pos up to, not including, lowres position end.
