@@ -4,6 +4,8 @@
 // between runs and a state file holds the whole CPU.
 #include "core/machine/interp.h"
 
+#include <algorithm>
+
 #include "core/machine/amiga.h"
 #include "core/m68k/m68k.h"
 #include "core/m68k/run.h"
@@ -137,7 +139,8 @@ struct InterpLimits {
     {
         m.cycles += (uint64_t)spent;
         executed++;
-        if (executed >= count || m.cycles >= target || m.cycles >= m.sched_due || m.fatal)
+        // The fatal latch clears the due cycle.
+        if (executed >= count || m.cycles >= std::min(target, m.sched_due))
             return false;
         uint32_t pc = m68k_cpu.pc & 0xFFFFFF;
         if (pc - HLE_BASE < HLE_SIZE)
