@@ -48,6 +48,13 @@ struct Files : DosWorld {
         std::snprintf(text, sizeof text, "0x%06X", address);
         return text;
     }
+    static std::string not_in_ram(uint32_t length, uint32_t buffer)
+    {
+        char text[96];
+        std::snprintf(text, sizeof text, "dos: a buffer of %u bytes at 0x%06X is not wholly in RAM",
+                      length, buffer & 0xFFFFFF);
+        return text;
+    }
 };
 
 TEST_F(Files, OpenReadAndClose)
@@ -212,9 +219,9 @@ TEST_F(Files, SeekTable)
     EXPECT_EQ(fatal(), "");
 }
 
-// The whole buffer of a Read or Write must be one run of RAM, found
-// without the end wrapping round.
-TEST_F(Files, BuffersMustLieWhollyInRam)
+// The whole buffer of a Read must be one run of RAM, found without the
+// end wrapping round.
+TEST_F(Files, ReadBuffersMustLieWhollyInRam)
 {
     struct Case {
         uint32_t buffer, length;
@@ -231,25 +238,55 @@ TEST_F(Files, BuffersMustLieWhollyInRam)
         {0xF00000, 4, false},
         {0xFFFFFF00, 0x100, false}, // the address is 24 bits: 0xFFFF00
     };
-    for (uint32_t vector : {READ, WRITE}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(hex(c.buffer) + " + " + std::to_string(c.length));
-            start();
-            uint32_t fh = open(vector == READ ? "ReadMe" : "NIL:");
-            m->cpu.d[0] = 0xDEADBEEF;
-            uint32_t result = call3(vector, fh, c.buffer, c.length);
-            if (c.fits) {
-                EXPECT_EQ(fatal(), "");
-                EXPECT_EQ(result, c.length); // the file and NIL: take it all
-            } else {
-                char message[96];
-                std::snprintf(message, sizeof message,
-                              "dos: a buffer of %u bytes at 0x%06X is not wholly in RAM", c.length,
-                              c.buffer & 0xFFFFFF);
-                EXPECT_EQ(fatal(), message);
-                EXPECT_EQ(result, 0xDEADBEEFu);
-                EXPECT_EQ(m->hle.handles[1].pos, 0u);
-            }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hex(c.buffer) + " + " + std::to_string(c.length));
+        start();
+        uint32_t fh = open("ReadMe");
+        m->cpu.d[0] = 0xDEADBEEF;
+        uint32_t result = call3(READ, fh, c.buffer, c.length);
+        if (c.fits) {
+            EXPECT_EQ(fatal(), "");
+            EXPECT_EQ(result, c.length);
+        } else {
+            EXPECT_EQ(fatal(), not_in_ram(c.length, c.buffer));
+            EXPECT_EQ(result, 0xDEADBEEFu);
+            EXPECT_EQ(m->hle.handles[1].pos, 0u);
+        }
+    }
+}
+
+// A Write to NIL: reads nothing and the console reads at most 255 bytes:
+// only those must lie in RAM.
+TEST_F(Files, WritesNeedInRamOnlyWhatTheyRead)
+{
+    struct Case {
+        uint32_t buffer, length;
+        uint32_t console_reads; // bytes the console takes
+        bool console_fits;
+    } cases[] = {
+        {0x7FFF0, 16, 16, true},
+        {0x7FFF0, 17, 17, false},          // across the end of chip RAM
+        {0x7FF00, 0x10000, 255, true},     // the rest is never read
+        {0x100, 0xFFFFFFFF, 255, true},
+        {0xC7FF00, 300, 255, true},
+        {0xC7FFF0, 300, 255, false},
+        {0xBFE001, 1, 1, false},
+        {0xF00000, 4, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hex(c.buffer) + " + " + std::to_string(c.length));
+        start();
+        uint32_t nil = open("NIL:");
+        EXPECT_EQ(call3(WRITE, nil, c.buffer, c.length), c.length);
+        EXPECT_EQ(fatal(), "");
+        m->cpu.d[0] = 0xDEADBEEF;
+        uint32_t result = call3(WRITE, dos_console(*m), c.buffer, c.length);
+        if (c.console_fits) {
+            EXPECT_EQ(fatal(), "");
+            EXPECT_EQ(result, c.length);
+        } else {
+            EXPECT_EQ(fatal(), not_in_ram(c.console_reads, c.buffer));
+            EXPECT_EQ(result, 0xDEADBEEFu);
         }
     }
 }
