@@ -187,7 +187,9 @@ uint64_t dos_clock(Machine& m)
     return m.hle.clock_base + (uint32_t)(m.frame_count - m.hle.clock_frame);
 }
 
-// Open(D1 name, D2 mode): both read modes open for reading.
+// Open(D1 name, D2 mode): both read modes open for reading. NIL: and the
+// console are no files to write, so MODE_NEWFILE opens them too: they are
+// how a program gets an output handle.
 void dos_vec_open(Machine& m)
 {
     CpuState& cpu = m.cpu;
@@ -196,11 +198,12 @@ void dos_vec_open(Machine& m)
     char name[DOS_NAME_BUFFER];
     if (!dos_read_name(m, cpu.d[1], name))
         return;
-    if (mode == MODE_NEWFILE) {
+    bool output = is_nil(name) || std::strcmp(name, "*") == 0;
+    if (mode == MODE_NEWFILE && !output) {
         amiga_fatal(m, "dos: writing files is not implemented (Open(\"%s\", MODE_NEWFILE))", name);
         return;
     }
-    if (mode != MODE_OLDFILE && mode != MODE_READWRITE) {
+    if (mode != MODE_OLDFILE && mode != MODE_READWRITE && mode != MODE_NEWFILE) {
         amiga_fatal(m, "dos: Open(\"%s\") in mode %d is not implemented", name, mode);
         return;
     }

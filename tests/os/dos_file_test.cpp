@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t OPEN = 30, CLOSE = 36, READ = 42, WRITE = 48, INPUT = 54, OUTPUT = 60,
                    SEEK = 66, IOERR = 132, DATESTAMP = 192, DELAY = 198, ISINTERACTIVE = 216;
-constexpr uint32_t MODE_OLDFILE = 1005, MODE_READWRITE = 1004;
+constexpr uint32_t MODE_OLDFILE = 1005, MODE_READWRITE = 1004, MODE_NEWFILE = 1006;
 constexpr uint32_t BUFFER = 0x40000; // where reads land, in chip RAM
 constexpr uint32_t BEGINNING = 0xFFFFFFFF, CURRENT = 0, END = 1;
 
@@ -123,6 +123,31 @@ TEST_F(Files, ConsoleAndNil)
     call(CLOSE, file);
     EXPECT_EQ(log_recorder_count("dos: Open(\"nil:\") DF0 0 bytes"), 0); // NIL: is not logged
     EXPECT_EQ(fatal(), "");
+}
+
+// The usual way to get an output handle: neither NIL: nor the console is a
+// file that would be written.
+TEST_F(Files, NewFileModeOpensTheOutputHandles)
+{
+    uint32_t console = dos_console(*m);
+    uint32_t before = hle_avail(*m, 0);
+    EXPECT_EQ(open("*", MODE_NEWFILE), console);
+    EXPECT_EQ(hle_avail(*m, 0), before);
+    for (const char* nil_name : {"NIL:", "nil:"}) {
+        uint32_t nil = open(nil_name, MODE_NEWFILE);
+        ASSERT_NE(nil, 0u) << nil_name << ": " << fatal();
+        EXPECT_EQ(m->hle.handles[slot_of(nil)].kind, DOS_KIND_NIL);
+        EXPECT_EQ(call3(WRITE, nil, BUFFER, 12), 12u);
+        call(CLOSE, nil);
+    }
+    EXPECT_EQ(hle_avail(*m, 0), before);
+    EXPECT_EQ(fatal(), "");
+    for (const char* file : {"NIL:x", "**", "nil"}) {
+        start();
+        EXPECT_EQ(open(file, MODE_NEWFILE), 0u);
+        EXPECT_EQ(fatal(), "dos: writing files is not implemented (Open(\"" + std::string(file) +
+                               "\", MODE_NEWFILE))");
+    }
 }
 
 TEST_F(Files, OpenFailures)
