@@ -140,6 +140,9 @@ uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, ui
         case '%':
             field[length++] = '%';
             break;
+        case 0:
+            amiga_fatal(m, "exec RawDoFmt: the format ends inside a conversion");
+            return 0;
         default:
             amiga_fatal(m, "exec RawDoFmt: format type '%c' is not implemented", c);
             return 0;

@@ -130,6 +130,18 @@ TEST_F(Fmt, AnUnknownTypeEndsTheRun)
     EXPECT_STREQ(m.fatal_message, "exec RawDoFmt: format type 'q' is not implemented");
 }
 
+TEST_F(Fmt, AFormatThatEndsInAConversionEndsTheRun)
+{
+    for (const char* format : {"%", "ab%", "%-", "%08", "%5.", "%l", "%-04.2l"}) {
+        amiga_init(m);
+        SetUp();
+        poke_text(FORMAT, format);
+        uint32_t count, data_end;
+        EXPECT_EQ(hle_fmt(m, FORMAT, DATA, count, data_end), 0u) << format;
+        EXPECT_STREQ(m.fatal_message, "exec RawDoFmt: the format ends inside a conversion") << format;
+    }
+}
+
 TEST_F(Fmt, RawDoFmtWithoutAPutChProcEndsTheRun)
 {
     m.cpu.a[7] = 0x7F000;
