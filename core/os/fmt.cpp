@@ -6,8 +6,13 @@
 #include "core/os/hle.h"
 
 constexpr uint32_t OUT_SIZE = 1024; // characters formatted at most, with the NUL
-// Widths and precisions beyond the text's room change nothing that is kept.
+// A field holds at most this many characters: precisions beyond it change
+// nothing that is kept.
 constexpr uint32_t FIELD_LIMIT = OUT_SIZE;
+// The pad goes in front of the field before the text is cut, so a width
+// changes what is kept until it passes the room of the text and the field
+// together.
+constexpr uint32_t WIDTH_LIMIT = 2 * OUT_SIZE;
 
 struct FmtOut {
     char text[OUT_SIZE]; // the formatted characters
@@ -38,13 +43,13 @@ static bool is_digit(uint8_t c)
     return c >= '0' && c <= '9';
 }
 
-static uint32_t field_number(Machine& m, uint32_t& f, uint8_t& c)
+static uint32_t field_number(Machine& m, uint32_t& f, uint8_t& c, uint32_t limit)
 {
     uint32_t value = 0;
     for (; is_digit(c); c = ram_byte(m, f++))
-        if (value < FIELD_LIMIT)
+        if (value < limit)
             value = value * 10 + (uint32_t)(c - '0');
-    return value < FIELD_LIMIT ? value : FIELD_LIMIT;
+    return value < limit ? value : limit;
 }
 
 // The digits of value in a base, most significant first.
@@ -86,11 +91,11 @@ uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, ui
         if (left)
             c = ram_byte(m, f++);
         bool zero = c == '0';
-        uint32_t width = field_number(m, f, c);
+        uint32_t width = field_number(m, f, c, WIDTH_LIMIT);
         uint32_t precision = FIELD_LIMIT;
         if (c == '.') {
             c = ram_byte(m, f++);
-            precision = field_number(m, f, c);
+            precision = field_number(m, f, c, FIELD_LIMIT);
         }
         bool is_long = c == 'l';
         if (is_long)

@@ -53,6 +53,7 @@ const std::vector<Case> cases = {
     {"%b|%.2b|%3b|", {B("xyz"), B("xyz"), B("")}, "xyz|xy|   |"},
     {"%s|", {At(RAM_END_TEXT)}, "wxyz|"},
     {"%1100d", {W(5)}, std::string(1023, ' ')},
+    {"%1030x", {W(0xC0)}, std::string(1023, ' ')},  // padded first, then cut
     {std::string(1030, 'a'), {}, std::string(1023, 'a')},
 };
 
