@@ -75,6 +75,15 @@ static uint32_t ram_text(Machine& m, uint32_t address, uint32_t limit, char* out
     return n;
 }
 
+// Copies count bytes of RAM into a field buffer, NULs included: a BCPL
+// string's length byte says how many characters it has.
+static uint32_t ram_bytes(Machine& m, uint32_t address, uint32_t count, char* out)
+{
+    for (uint32_t i = 0; i < count; i++)
+        out[i] = (char)ram_byte(m, address + i);
+    return count;
+}
+
 uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, uint32_t& data_end)
 {
     FmtOut out;
@@ -138,7 +147,7 @@ uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, ui
             uint32_t bstr = hle_r32(m, data) << 2;
             data += 4;
             uint32_t stored = ram_byte(m, bstr);
-            length = ram_text(m, bstr + 1, stored < precision ? stored : precision, field);
+            length = ram_bytes(m, bstr + 1, stored < precision ? stored : precision, field);
             text = true;
             break;
         }

@@ -54,6 +54,8 @@ const std::vector<Case> cases = {
     {"%s|", {At(RAM_END_TEXT)}, "wxyz|"},
     {"%1100d", {W(5)}, std::string(1023, ' ')},
     {"%1030x", {W(0xC0)}, std::string(1023, ' ')},  // padded first, then cut
+    {"%b|%.2b|", {B(std::string("a\0b", 3)), B(std::string("a\0b", 3))},
+     std::string("a\0b|a\0|", 7)},                 // the length byte counts, not a NUL
     {std::string(1030, 'a'), {}, std::string(1023, 'a')},
 };
 
