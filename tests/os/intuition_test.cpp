@@ -283,6 +283,8 @@ TEST_F(Intuition, OpenScreenRefusesWhatItCannotShow)
         {{.depth = 7}, "OpenScreen: a 320 x 256 screen of depth 7 is not implemented"},
         {{.depth = 0}, "OpenScreen: a 320 x 256 screen of depth 0 is not implemented"},
         {{.width = -1}, "OpenScreen: a -1 x 256 screen of depth 5 is not implemented"},
+        {{.height = 0}, "OpenScreen: a 320 x 0 screen is empty"},
+        {{.width = 0}, "OpenScreen: a 0 x 256 screen is empty"},
         {{.title = TITLE + 4},
          "OpenScreen: a screen title needs Kickstart's ROM font (topaz), which this runtime does not have"},
         {{.type = 0x0001}, "OpenScreen: screen type 0x0001 is not implemented (only CUSTOMSCREEN)"},
