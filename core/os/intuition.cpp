@@ -414,6 +414,7 @@ static void close_window(Machine& m, uint32_t window)
             return;
     }
     int_free_replied(m, window);
+    int_forget_tick(m, window);
     uint32_t screen = hle_r32(m, window + WD_WSCREEN);
     uint32_t link = screen + SC_FIRSTWINDOW;
     for (int i = 0; i < MAX_WINDOWS; i++) {

@@ -109,6 +109,15 @@ void int_free_replied(Machine& m, uint32_t window)
         int_free_messages(m, port);
 }
 
+void int_forget_tick(Machine& m, uint32_t window)
+{
+    uint32_t tick = m.hle.ticks_message;
+    if (!tick || hle_r32(m, tick + IM_IDCMPWINDOW) != window)
+        return;
+    hle_w32(m, tick + MN_REPLYPORT, 0);
+    m.hle.ticks_message = 0;
+}
+
 static int32_t clamp(int32_t v, int32_t low, int32_t high)
 {
     return v > high ? high : v < low ? low : v;

@@ -524,6 +524,43 @@ TEST_F(Intuition, IntuiTicksEveryFifthFrameOneAtATime)
     EXPECT_EQ(m.hle.ticks_message, 0u);
 }
 
+// A tick the game took with GetMsg and never replied before closing the
+// window: the next window gets ticks, and the late reply writes nothing
+// into the window port that CloseWindow gave back.
+TEST_F(Intuition, ATickInTheGamesHandsOutlivesItsWindow)
+{
+    uint32_t w = screen_and_window(IDCMP_INTUITICKS);
+    m.frame_count = 0;
+    hle_int_vblank(m);
+    uint32_t tick = hle_rem_head(m, user_port(w) + MP_MSGLIST);
+    ASSERT_NE(tick, 0u);
+    ASSERT_EQ(m.hle.ticks_message, tick);
+    uint32_t window_port = peek32(m, w + WD_WINDOWPORT);
+    m.cpu.a[0] = w;
+    call_int(72);
+    EXPECT_EQ(fatal(), "");
+    EXPECT_EQ(m.hle.ticks_message, 0u);
+    EXPECT_EQ(peek32(m, tick + MN_REPLYPORT), 0u);
+
+    uint32_t s = peek32(m, IB_FIRSTSCREEN);
+    uint32_t other = open_window({.width = 100, .height = 100, .idcmp = IDCMP_INTUITICKS, .screen = s});
+    ASSERT_NE(other, 0u);
+    m.frame_count = 5;
+    hle_int_vblank(m);
+    EXPECT_EQ(messages(user_port(other)).size(), 1u) << "the new window gets its ticks";
+
+    std::vector<uint16_t> before;
+    for (uint32_t i = 0; i < MSGPORT_SIZE; i += 2)
+        before.push_back(peek16(m, window_port + i));
+    hle_reply_msg(m, tick);
+    std::vector<uint16_t> after;
+    for (uint32_t i = 0; i < MSGPORT_SIZE; i += 2)
+        after.push_back(peek16(m, window_port + i));
+    EXPECT_EQ(after, before) << "the old window port's memory";
+    EXPECT_EQ(peek8(tick + LN_TYPE), 6) << "NT_FREEMSG";
+    EXPECT_EQ(fatal(), "");
+}
+
 TEST_F(Intuition, ModifyIdcmpZeroWantsEveryMessageReplied)
 {
     uint32_t w = screen_and_window(IDCMP_RAWKEY);
