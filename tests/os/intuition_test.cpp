@@ -4,6 +4,7 @@
 // clip region installed on a window's layer.
 #include "tests/os/exec_fixture.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "core/os/draw.h"
@@ -559,6 +560,50 @@ TEST_F(Intuition, ATickInTheGamesHandsOutlivesItsWindow)
     EXPECT_EQ(after, before) << "the old window port's memory";
     EXPECT_EQ(peek8(tick + LN_TYPE), 6) << "NT_FREEMSG";
     EXPECT_EQ(fatal(), "");
+}
+
+// A MOUSEMOVE window whose program never reads its port: CloseWindow gives
+// every queued message back.
+TEST_F(Intuition, CloseWindowFreesEveryQueuedMessage)
+{
+    uint32_t s = open_screen({.depth = 2});
+    uint32_t avail = hle_avail(m, MEMF_PUBLIC);
+    uint32_t w = open_window({.width = 320, .height = 256, .idcmp = IDCMP_MOUSEMOVE,
+                              .flags = BORDERLESS | ACTIVATE | REPORTMOUSE, .screen = s});
+    ASSERT_NE(w, 0u);
+    uint32_t opened = hle_avail(m, MEMF_PUBLIC);
+    for (int sent = 0; sent < 5000; sent += 10) {
+        for (int i = 0; i < 10; i++)
+            hle_input_event(m, 2, 0xFF, i & 1 ? 1 : -1, 0);
+        handle_events();
+    }
+    ASSERT_EQ(fatal(), "");
+    EXPECT_EQ(hle_avail(m, MEMF_PUBLIC), opened - 5000 * 56) << "5,000 messages queued";
+    m.cpu.a[0] = w;
+    call_int(72);
+    EXPECT_EQ(fatal(), "");
+    EXPECT_EQ(hle_avail(m, MEMF_PUBLIC), avail);
+}
+
+// A queued message whose link points back into the queue: nothing is freed
+// twice.
+TEST_F(Intuition, CloseWindowOnAPortWhoseQueueLoopsEndsTheRun)
+{
+    uint32_t w = screen_and_window(IDCMP_RAWKEY);
+    for (int i = 0; i < 3; i++)
+        hle_input_event(m, 1, 0x20, 0, 0);
+    handle_events();
+    std::vector<uint32_t> queued = messages(user_port(w));
+    ASSERT_EQ(queued.size(), 3u);
+    poke32(m, queued[2], queued[0]); // the last one leads back to the first
+    uint32_t avail = hle_avail(m, MEMF_PUBLIC);
+    m.cpu.a[0] = w;
+    call_int(72);
+    char message[64];
+    std::snprintf(message, sizeof message, "exec list at 0x%06X does not end",
+                  user_port(w) + MP_MSGLIST);
+    EXPECT_EQ(fatal(), message);
+    EXPECT_EQ(hle_avail(m, MEMF_PUBLIC), avail) << "nothing freed";
 }
 
 TEST_F(Intuition, ModifyIdcmpZeroWantsEveryMessageReplied)
