@@ -179,6 +179,31 @@ TEST_F(Audio, TwoWritesFollowEachOtherWithoutAGap)
     EXPECT_EQ(fatal(), "");
 }
 
+// Double-buffered streaming: one-cycle writes queued up front follow each
+// other at every switch, not only at every second one.
+TEST_F(Audio, AChainOfOneCycleWritesPlaysWithoutAGap)
+{
+    ASSERT_EQ(open(req(0), {1}), 0);
+    for (int i = 1; i <= 4; i++)
+        write(req(i), req(0), 1, 0x20000 + 0x100 * (uint32_t)i, 8, 1, i == 1 ? PERVOL : 0, 300, 64);
+    for (int i = 1; i <= 3; i++) {
+        hle_audio_interrupt(m, 0); // write i begins its only cycle
+        EXPECT_EQ(device(0).preloaded, 1) << i;
+        EXPECT_EQ(channel(0).loc, 0x20000u + 0x100 * (uint32_t)(i + 1)) << "write " << i + 1
+                                                                        << " is loaded next";
+        EXPECT_TRUE(playing(0)) << i;
+        EXPECT_EQ(replies().size(), (size_t)(i - 1));
+    }
+    hle_audio_interrupt(m, 0); // the fourth begins
+    EXPECT_EQ(replies(), (std::vector<uint32_t>{req(1), req(2), req(3)}));
+    EXPECT_TRUE(playing(0));
+    EXPECT_EQ(device(0).preloaded, 0) << "nothing follows";
+    hle_audio_interrupt(m, 0);
+    EXPECT_EQ(replies().size(), 4u);
+    EXPECT_FALSE(playing(0));
+    EXPECT_EQ(fatal(), "");
+}
+
 TEST_F(Audio, PeriodAndVolumeComeWithAWriteOnlyWhenItAsks)
 {
     ASSERT_EQ(open(req(0), {2}), 0);
