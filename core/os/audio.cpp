@@ -409,6 +409,13 @@ void hle_audio_abort(Machine& m, uint32_t request)
     }
 }
 
+// A program that opens the device for each scene of a game must find its
+// channels free again when it opens the next.
+void hle_audio_close(Machine& m, uint32_t request)
+{
+    channel_command(m, request, ADCMD_FREE);
+}
+
 int hle_audio_call(Machine& m, uint32_t offset)
 {
     uint32_t request = m.cpu.a[1];

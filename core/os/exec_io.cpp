@@ -278,6 +278,8 @@ int hle_exec_io_call(Machine& m, uint32_t offset)
         open_device(m);
         return 0;
     case 450: // CloseDevice
+        if (hle_r32(m, cpu.a[1] + IO_DEVICE) == HLE_AUDIO_BASE)
+            hle_audio_close(m, cpu.a[1]);
         return 0;
     case 456: // DoIO
         return do_io(m);

@@ -204,6 +204,41 @@ TEST_F(Audio, AChainOfOneCycleWritesPlaysWithoutAGap)
     EXPECT_EQ(fatal(), "");
 }
 
+// A program that opens audio.device for each scene and closes it again.
+TEST_F(Audio, CloseDeviceGivesTheChannelsBack)
+{
+    for (int scene = 0; scene < 3; scene++) {
+        SCOPED_TRACE(scene);
+        ASSERT_EQ(open(req(0), {3}), 0) << fatal();
+        EXPECT_EQ(unit(req(0)), 3u);
+        write(req(1), req(0), 2, 0x20000, 8, 0, PERVOL, 300, 64);
+        EXPECT_TRUE(playing(1));
+        m.cpu.a[1] = req(0);
+        call(450); // exec CloseDevice
+        expect_returned();
+        EXPECT_EQ(device(0).allocated, 0);
+        EXPECT_EQ(device(1).allocated, 0);
+        EXPECT_FALSE(playing(1));
+        ASSERT_EQ(replies(), std::vector<uint32_t>{req(1)}) << "the write given back";
+        EXPECT_EQ(error(req(1)), ABORTED);
+        EXPECT_EQ(channel(1).vol, 0);
+        hle_rem_head(m, reply + 20);
+    }
+    // Another opener's channels stay with it.
+    ASSERT_EQ(open(req(2), {1}), 0);
+    ASSERT_EQ(open(req(3), {2}), 0);
+    m.cpu.a[1] = req(3);
+    call(450);
+    EXPECT_EQ(device(0).allocated, 1);
+    EXPECT_EQ(device(1).allocated, 0);
+    // A request whose OpenDevice failed has nothing to give back.
+    EXPECT_EQ(open(req(4), {1}, NOWAIT), ALLOCFAILED);
+    m.cpu.a[1] = req(4);
+    call(450);
+    EXPECT_EQ(device(0).allocated, 1);
+    EXPECT_EQ(fatal(), "");
+}
+
 TEST_F(Audio, PeriodAndVolumeComeWithAWriteOnlyWhenItAsks)
 {
     ASSERT_EQ(open(req(0), {2}), 0);
