@@ -110,6 +110,35 @@ TEST_F(GfxView, ScrollOffsetsAndViewPortPlacement)
                   0x01000200});
 }
 
+// The copper compares eight bits of the line: a ViewPort whose first WAITs
+// lie below line 255 must cross it first.
+TEST_F(GfxView, AViewPortBelowLine255WaitsForItFirst)
+{
+    const std::vector<uint32_t> middle = {
+        0x01800100, 0x01820101, 0x008E0581, 0x01000200, 0x01040024, 0x009040C1, 0x00920038,
+        0x009400D0, 0x01020000, 0x01080000, 0x010A0000, 0x00E00002, 0x00E20000,
+    };
+    struct Case {
+        int16_t top; // DyOffset: the first line is 44 + top
+        std::vector<uint32_t> head, tail;
+    } cases[] = {
+        {216, {0xFFDFFFFE, 0x0201FFFE}, {0x0401FFFE, 0x01001200, 0x2C01FFFE, 0x01000200}},
+        {213, {0xFF01FFFE}, {0xFFDFFFFE, 0x0101FFFE, 0x01001200, 0x2901FFFE, 0x01000200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        fresh();
+        make_view(320, 40, 1, 40);
+        poke16(m, VIEWPORT + VP_DYOFFSET, (uint16_t)c.top);
+        color_map(2);
+        make_vport();
+        std::vector<uint32_t> expected = c.head;
+        expected.insert(expected.end(), middle.begin(), middle.end());
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        expect_words(display_list(), expected);
+    }
+}
+
 TEST_F(GfxView, ColourMovesFollowTheColorMap)
 {
     struct Case {
@@ -288,6 +317,46 @@ TEST_F(GfxView, MrgCopJoinsTheViewPortsInChainOrder)
     m.cpu.a[1] = VIEW;
     call(LVO_MRGCOP);
     EXPECT_EQ(fatal(), "MrgCop: more than 64 ViewPorts in the View's chain");
+}
+
+// A screen behind another that reaches past line 255, and the one in
+// front below it: the merged list crosses line 255 once, and colours still
+// reach the front one's moves.
+TEST_F(GfxView, TheMergedListCrossesLine255Once)
+{
+    constexpr uint32_t front = 0x10400, front_rasinfo = 0x10480;
+    make_view(320, 213, 1, 40); // lines 44-256
+    color_map(2);
+    make_vport();
+    hle_gfx_init_vport(m, front);
+    poke16(m, front + VP_DWIDTH, 320);
+    poke16(m, front + VP_DHEIGHT, 40);
+    poke16(m, front + VP_DYOFFSET, 216); // lines 260-299
+    poke32(m, front + VP_RASINFO, front_rasinfo);
+    poke32(m, front_rasinfo + RI_BITMAP, BITMAP);
+    uint32_t map = color_map(2, front);
+    make_vport(VIEW, front);
+    poke32(m, VIEWPORT + VP_NEXT, front);
+    mrgcop();
+    std::vector<uint32_t> back_list = display_list(), front_list = display_list(front);
+    ASSERT_EQ(front_list[0], 0xFFDFFFFEu) << "the front list alone crosses line 255 too";
+    std::vector<uint32_t> merged = back_list;
+    merged.push_back(0x01FE0000); // a copper no-op in place of the second crossing
+    merged.insert(merged.end(), front_list.begin() + 1, front_list.end());
+    merged.push_back(0xFFFFFFFE);
+    expect_words(merged_list(), merged);
+
+    m.cpu.a[0] = front;
+    m.cpu.d[0] = 1;
+    m.cpu.d[1] = 0xA;
+    m.cpu.d[2] = 0xB;
+    m.cpu.d[3] = 0xC;
+    call_returns(LVO_SET_RGB4);
+    EXPECT_EQ(peek16(m, peek32(m, map + CM_COLORTABLE) + 2), 0x0ABC);
+    uint32_t list = peek32(m, front + VP_DSPINS);
+    EXPECT_EQ(peek32(m, peek32(m, list + CL_COPLSTART) + 4 * 3), 0x01820ABCu);
+    EXPECT_EQ(peek32(m, peek32(m, list + CL_COPPTR) + 4 * 3), 0x01820ABCu);
+    EXPECT_EQ(peek32(m, peek32(m, list + CL_COPPTR)), 0x01FE0000u);
 }
 
 TEST_F(GfxView, FreeVPortCopListsGivesTheDisplayListBack)
