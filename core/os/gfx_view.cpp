@@ -165,14 +165,15 @@ void hle_gfx_make_vport(Machine& m, uint32_t view, uint32_t viewport)
             emit_move(b, 0x180 + 2 * i, hle_r16(m, table + 2 * i));
     }
     int fetch = ((x - 17) / 2) & 0xF8;
+    int words = w / 16; // fetched each row; a width between two words leaves the last part out
     emit_move(b, 0x08E, 0x0500 | (x & 0xFF));       // DIWSTRT
     emit_move(b, 0x100, 0x0200);                    // BPLCON0
     emit_move(b, 0x104, hle_r8(m, viewport + VP_SPRITE_PRIORITIES)); // BPLCON2
     emit_move(b, 0x090, 0x4000 | ((x + w) & 0xFF)); // DIWSTOP
     emit_move(b, 0x092, (uint32_t)fetch);           // DDFSTRT
-    emit_move(b, 0x094, (uint32_t)(fetch + 8 * (w / 16) - 8)); // DDFSTOP
+    emit_move(b, 0x094, (uint32_t)(fetch + 8 * words - 8)); // DDFSTOP
     emit_move(b, 0x102, 0);                         // BPLCON1
-    uint32_t modulo = (uint32_t)(bpr - w / 8);
+    uint32_t modulo = (uint32_t)(bpr - 2 * words);  // the rest of the row after the fetch
     emit_move(b, 0x108, modulo);                    // BPL1MOD
     emit_move(b, 0x10A, modulo);                    // BPL2MOD
     for (int i = 0; i < depth && i < 6; i++) {

@@ -139,6 +139,27 @@ TEST_F(GfxView, AViewPortBelowLine255WaitsForItFirst)
     }
 }
 
+// A 312-wide ViewPort fetches 19 words a row of its 40-byte rows.
+TEST_F(GfxView, TheModuloSkipsWhatARowDoesNotFetch)
+{
+    struct Case {
+        int width;
+        uint16_t bpr;
+        uint32_t ddfstop, modulo;
+    } cases[] = {{320, 40, 0xD0, 0}, {312, 40, 0xC8, 2}, {200, 26, 0x90, 2}, {320, 48, 0xD0, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        fresh();
+        make_view(c.width, 100, 1, c.bpr);
+        make_vport();
+        std::vector<uint32_t> list = display_list();
+        ASSERT_GT(list.size(), 10u);
+        EXPECT_EQ(list[6], 0x00940000u | c.ddfstop);
+        EXPECT_EQ(list[8], 0x01080000u | c.modulo);
+        EXPECT_EQ(list[9], 0x010A0000u | c.modulo);
+    }
+}
+
 TEST_F(GfxView, ColourMovesFollowTheColorMap)
 {
     struct Case {
