@@ -221,7 +221,7 @@ static void load_key(const char* key, bool pad, Binding* table, int& count)
         int first = count;
         if (parse_value(value, pad, table, count))
             return;
-        std::fprintf(stderr, "settings.ini: ignoring %s=%s\n", key, value);
+        sdl_settings_ignoring(key, value);
         count = first;
     }
     if (pad)

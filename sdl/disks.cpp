@@ -488,8 +488,9 @@ void sdl_disks_remember()
 }
 
 // Writes every changed writable disk; the number that could not be
-// written. A failure is said when it begins, and at the last flush again.
-static int flush_disks(Machine& m, bool last)
+// written. A failure is said when it begins, and at the last flush again;
+// when it begins, note (if any) gets a line for the user as well.
+static int flush_disks(Machine& m, bool last, LogFn note)
 {
     int failed = 0;
     for (uint32_t r = 0; r < role_count(); r++) {
@@ -504,20 +505,26 @@ static int flush_disks(Machine& m, bool last)
             flush_failing[r] = false;
             continue;
         }
+        int error = path[0] ? errno : ENOENT;
         if (!flush_failing[r] || last)
             std::fprintf(stderr, "cannot write %s\n", path);
+        if (!flush_failing[r] && note) {
+            char line[DISK_PATH];
+            std::snprintf(line, sizeof line, "%s not written: %s", label_of(r), std::strerror(error));
+            note(line);
+        }
         flush_failing[r] = true;
         failed++;
     }
     return failed;
 }
 
-void sdl_flush_disks(Machine& m)
+void sdl_flush_disks(Machine& m, LogFn note)
 {
-    flush_disks(m, false);
+    flush_disks(m, false, note);
 }
 
 int sdl_flush_disks_at_exit(Machine& m)
 {
-    return flush_disks(m, true) ? -1 : 0;
+    return flush_disks(m, true, nullptr) ? -1 : 0;
 }

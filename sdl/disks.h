@@ -62,8 +62,10 @@ void sdl_disks_attach(Machine& m, LogFn log);
 void sdl_disks_insert(Machine& m, int drive, int role, LogFn log);
 // Stores the path of every filled read-only role in the settings.
 void sdl_disks_remember();
-// Writes every changed writable disk of the machine to its file.
-void sdl_flush_disks(Machine& m);
+// Writes every changed writable disk of the machine to its file. A disk
+// that stops being written is said on standard error and, when note is
+// given, to it as "LABEL not written: REASON".
+void sdl_flush_disks(Machine& m, LogFn note = nullptr);
 // The flush at the end of a run, the last chance for the changes: a disk
 // that still cannot be written is said again. 0, or -1 when one could not
 // be written (its changes are lost).

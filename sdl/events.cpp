@@ -163,7 +163,8 @@ static void key_to_game(WindowRun& run, const SDL_KeyboardEvent& key)
         if (key.down) {
             char name[SHOT_NAME];
             std::snprintf(name, sizeof name, "frame-%06u", (unsigned)m.frame_count);
-            sdl_shot(m, *run.options, name, run.view);
+            if (sdl_shot(m, *run.options, name, run.view) != 0)
+                sdl_menu_notify("Screenshot not saved", 1);
         }
         return;
     }
@@ -178,7 +179,7 @@ static void key_to_game(WindowRun& run, const SDL_KeyboardEvent& key)
         return;
     int code = sdl_key_amiga(scancode);
     if (code >= 0)
-        amiga_key(m, (uint32_t)code, key.down ? 0 : 1);
+        sdl_key_send(m, code, key.down ? 0 : 1);
 }
 
 static void key_event(WindowRun& run, const SDL_Event& event, int menu_open)
@@ -244,6 +245,11 @@ static void motion_event(WindowRun& run, const SDL_Event& event, int menu_open)
 void window_event(WindowRun& run, const SDL_Event& event)
 {
     int menu_open = sdl_menu_is_open();
+    // The menu may have opened earlier in this pass, and this event may be
+    // a held key's release, which the menu takes: the Amiga's keys go up
+    // first.
+    if (menu_open)
+        sdl_keys_release(*run.machine);
     switch (event.type) {
     case SDL_EVENT_QUIT:
         run.running = 0;

@@ -3,15 +3,12 @@
 #include "sdl/exit.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/machine/amiga.h"
+#include "core/os/vectors.h"
 #include "sdl/options.h"
 #include "sdl/report.h"
-
-// The names of the first eight pages of the reserved range, for the call
-// statistics.
-static const char* const libs[8] = {"exec", "graphics", "trackdisk", "input",
-                                    "intuition", "dos", "layers", "audio"};
 
 static void dump_chip(const Machine& m, const char* path)
 {
@@ -30,10 +27,14 @@ int sdl_common_exit(Machine& m, const SdlOptions& options, int code)
     std::printf("frames %u, instructions %llu, cycles %llu, reads %d, loads %d\n",
                 (unsigned)m.frame_count, (unsigned long long)m.insns,
                 (unsigned long long)m.cycles, (int)m.load_reads, (int)m.load_count);
-    for (int p = 0; p < 8; p++)
+    // Each library by its name without the ".library" or ".device".
+    for (int p = 0; p < 8; p++) {
+        const char* name = hle_vector_table((uint32_t)p)->name;
+        int length = (int)std::strcspn(name, ".");
         for (int k = 0; k < 256; k++)
             if (m.hle.calls[p][k])
-                std::printf("  %s -%d: %u calls\n", libs[p], k * 6, (unsigned)m.hle.calls[p][k]);
+                std::printf("  %.*s -%d: %u calls\n", length, name, k * 6, (unsigned)m.hle.calls[p][k]);
+    }
     std::fflush(stdout);
     if (options.dump)
         dump_chip(m, options.dump);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,30 +119,75 @@ static bool link_target(const char* path, std::string& target)
     return false;
 }
 
+// Creates a file of a name no one else can foresee beside path, for writing
+// only, refusing a name that exists in any form (a file, a folder, a
+// symbolic link, which is never followed). Its mode is the umask's, as a
+// new file's would be; the descriptor, or -1 with errno set.
+static int temporary_create(const std::string& path, std::string& temporary)
+{
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    // Another local user may have planted names beside a file kept in a
+    // shared folder; a taken name is only a reason to draw another one.
+    for (int tries = 0; tries < 100; tries++) {
+        unsigned char random[8];
+        if (getrandom(random, sizeof random, 0) != (ssize_t)sizeof random)
+            return -1;
+        temporary = path + ".";
+        for (unsigned char byte : random)
+            temporary += digits[byte % 36];
+        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes all of data to fd and brings it to the disk.
+static bool write_all(int fd, const void* data, size_t size)
+{
+    auto* bytes = static_cast<const uint8_t*>(data);
+    while (size) {
+        ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes += n;
+        size -= (size_t)n;
+    }
+    // Flushed to the disk before the rename, so that a crash cannot leave
+    // the name pointing at a file whose bytes never arrived.
+    return fsync(fd) == 0;
+}
+
 int sdl_file_write(const char* path, const void* data, size_t size)
 {
     std::string target;
     if (!link_target(path, target))
         return -1;
-    path = target.c_str();
-    std::string temporary = target + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
+    std::string temporary;
+    int fd = temporary_create(target, temporary);
+    if (fd < 0)
         return -1;
-    bool ok = std::fwrite(data, 1, size, file) == size;
-    // Flushed to the disk before the rename, so that a crash cannot leave
-    // the name pointing at a file whose bytes never arrived.
-    ok = ok && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    // The file keeps the mode it had: a save disk that only its owner may
+    // read stays so.
+    struct stat old;
+    bool ok = stat(target.c_str(), &old) != 0 || fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && write_all(fd, data, size);
     int saved = errno;
-    if (std::fclose(file) != 0 && ok) {
+    if (close(fd) != 0 && ok) {
         ok = false;
         saved = errno;
     }
-    if (ok && std::rename(temporary.c_str(), path) == 0)
+    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0)
         return 0;
     if (ok)
         saved = errno;
-    std::remove(temporary.c_str());
+    unlink(temporary.c_str());
     errno = saved;
     return -1;
 }

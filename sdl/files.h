@@ -23,9 +23,10 @@ int sdl_file_open_read(const char* path);
 // bytes arrive than its size.
 int sdl_file_read(const char* path, size_t limit, uint8_t** data, size_t* size);
 
-// Writes size bytes to path: into a temporary file beside it, flushed to the
-// disk, which is then renamed over path. When path is a symbolic link, the
-// file it points to is written that way and the link stays. Returns 0, or
-// -1 with errno set; after a failure the old file at path is as it was and
-// the temporary file is gone.
+// Writes size bytes to path: into a temporary file beside it, created
+// under a new name that no link or file held before, given the old file's
+// mode and flushed to the disk, which is then renamed over path. When path
+// is a symbolic link, the file it points to is written that way and the
+// link stays. Returns 0, or -1 with errno set; after a failure the old file
+// at path is as it was and the temporary file is gone.
 int sdl_file_write(const char* path, const void* data, size_t size);

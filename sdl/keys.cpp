@@ -1,10 +1,16 @@
-// The key tables.
+// The key tables, and the keys the Amiga holds down.
 #include "sdl/keys.h"
 
 #include <cstdint>
 
 #include "core/hooks/game.h"
+#include "core/machine/amiga.h"
 #include "sdl/bindings.h"
+
+constexpr int RAW_KEYS = 128; // Amiga raw key codes 0x00-0x7F
+
+// key_down[code]: the Amiga was sent a press of the raw key and no release.
+static uint8_t key_down[RAW_KEYS];
 
 // Raw keys of A-Z, in SDL's scancode order (4-29).
 static const uint8_t letters[26] = {
@@ -59,4 +65,20 @@ int sdl_key_amiga(int scancode)
         if (game_def.keymap[i].scancode == scancode)
             return game_def.keymap[i].raw_key;
     return sdl_key_builtin(scancode);
+}
+
+void sdl_key_send(Machine& m, int code, int released)
+{
+    uint8_t& down = key_down[code & (RAW_KEYS - 1)];
+    if (released && !down)
+        return;
+    down = released ? 0 : 1;
+    amiga_key(m, (uint32_t)code, released);
+}
+
+void sdl_keys_release(Machine& m)
+{
+    for (int code = 0; code < RAW_KEYS; code++)
+        if (key_down[code])
+            sdl_key_send(m, code, 1);
 }

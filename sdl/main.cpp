@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <unistd.h>
 
@@ -91,13 +92,26 @@ static int script_read(const char* path)
         return -1;
     }
     size_t length = std::fread(sdl_script_text, 1, sizeof sdl_script_text - 1, file);
+    bool more = length == sizeof sdl_script_text - 1 && std::fgetc(file) != EOF;
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
         std::fprintf(stderr, "cannot read %s\n", path);
         return -1;
     }
-    sdl_script_text[length] = 0;
+    // The lines after a cut never run, so the cut is said before the run:
+    // a script that ends early must not pass for one that ran whole.
+    ScriptCut cut = script_cut(sdl_script_text, length, more);
+    std::string shown = sdl_escaped(path);
+    if (cut.line && cut.nul)
+        std::fprintf(stderr,
+                     "script cut: %s: line %d holds a NUL byte; it and the lines after it do not run\n",
+                     shown.c_str(), (int)cut.line);
+    else if (cut.line)
+        std::fprintf(stderr,
+                     "script cut: %s: longer than %d bytes; line %d and the lines after it do not run\n",
+                     shown.c_str(), SCRIPT_SIZE - 1, (int)cut.line);
+    sdl_script_text[cut.length] = 0;
     script_init(sdl_script, sdl_script_text);
     return 0;
 }

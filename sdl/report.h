@@ -1,6 +1,6 @@
 // Where host operations send their results for the user.
 #pragma once
-#include <string>
+#include "sdl/escape.h"
 
 struct Machine;
 
@@ -16,10 +16,6 @@ extern int sdl_fatal_shown;
 // replaced disks wait for a reboot.
 extern int sdl_booted;
 
-// text with every byte that a terminal could take as a control escaped as
-// \xHH: C0 controls, DEL, C1 controls written in UTF-8, and bytes that are
-// not part of well-formed UTF-8 (such as Latin-1 text from an Amiga disk).
-std::string sdl_escaped(const char* text);
 
 // The machine's log callback and the boot messages of a headless run: the
 // line on standard output, flushed.

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "core/machine/amiga.h"
+#include "sdl/escape.h"
 #include "sdl/files.h"
 
 static const char* const bools[] = {"0", "1", nullptr};
@@ -173,6 +174,12 @@ int sdl_settings_save()
     return 0;
 }
 
+void sdl_settings_ignoring(const char* key, const char* value)
+{
+    std::fprintf(stderr, "settings.ini: ignoring %s=%s\n", sdl_escaped(key).c_str(),
+                 sdl_escaped(value).c_str());
+}
+
 // The value of one setting as the table gives it under key; a text that is
 // no value of the setting leaves the default and stays in the table.
 static uint32_t setting_read(const GameSetting& setting, const char* key)
@@ -187,7 +194,7 @@ static uint32_t setting_read(const GameSetting& setting, const char* key)
     } else if (std::strcmp(text, "0") == 0 || std::strcmp(text, "1") == 0) {
         return (uint32_t)(text[0] - '0');
     }
-    std::fprintf(stderr, "settings.ini: ignoring %s=%s\n", key, text);
+    sdl_settings_ignoring(key, text);
     return setting.default_value;
 }
 

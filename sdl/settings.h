@@ -42,6 +42,9 @@ const char* sdl_settings_get(const char* key);
 // Stores value under key, appending a new key. 1 when the table changed;
 // 0 when the key already held the text or the table is full.
 int sdl_settings_set(const char* key, const char* value);
+// Says on standard error that the stored text of key is no value it takes
+// and is ignored; both are escaped, since the file may hold any bytes.
+void sdl_settings_ignoring(const char* key, const char* value);
 
 // Current value of host setting no (SdlSettingNo).
 int sdl_setting(int no);

@@ -20,15 +20,19 @@ static bool name_stays_in_folder(const char* name)
 
 int sdl_shot(Machine& m, const SdlOptions& options, const char* name, const FrameRect& rect)
 {
+    // An empty folder is the current one, as an empty preference folder is.
+    const char* folder = options.shot_dir;
+    const char* separator = folder[0] ? "/" : "";
     char path[SHOT_PATH];
-    int length = std::snprintf(path, sizeof path, "%s/%s.png", options.shot_dir, name);
+    int length = std::snprintf(path, sizeof path, "%s%s%s.png", folder, separator, name);
     // A cut path would name another file.
     if (length < 0 || length >= (int)sizeof path || !name_stays_in_folder(name)) {
-        std::fprintf(stderr, "cannot write %s/%s.png\n", options.shot_dir, name);
+        std::fprintf(stderr, "cannot write %s%s%s.png\n", folder, separator, name);
         return -1;
     }
     // A folder that cannot be made fails the write below, which says so.
-    SDL_CreateDirectory(options.shot_dir);
+    if (folder[0])
+        SDL_CreateDirectory(folder);
     if (sdl_png_write(m, path, rect) != 0) {
         std::fprintf(stderr, "cannot write %s\n", path);
         return -1;

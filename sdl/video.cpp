@@ -71,6 +71,13 @@ static int whole_multiple(int window_w, int window_h, const FrameRect& view)
     return n < 1 ? 1 : n;
 }
 
+// A side of the aspect-keeping size. A window a few pixels across would
+// truncate the other side to 0, and the mouse mapping divides by both.
+static int32_t at_least_one(int64_t side)
+{
+    return side < 1 ? 1 : (int32_t)side;
+}
+
 int video_place(int window_w, int window_h, const FrameRect& view, int forced, int scale,
                 VideoPlacement& out)
 {
@@ -91,12 +98,12 @@ int video_place(int window_w, int window_h, const FrameRect& view, int forced, i
         out.y = (window_h - out.h) / 2;
     } else if ((int64_t)window_w * view.h > (int64_t)window_h * view.w) {
         out.h = window_h;
-        out.w = (int32_t)((int64_t)view.w * window_h / view.h);
+        out.w = at_least_one((int64_t)view.w * window_h / view.h);
         out.x = (window_w - out.w) / 2;
         out.y = 0;
     } else {
         out.w = window_w;
-        out.h = (int32_t)((int64_t)view.h * window_w / view.w);
+        out.h = at_least_one((int64_t)view.h * window_w / view.w);
         out.x = 0;
         out.y = (window_h - out.h) / 2;
     }

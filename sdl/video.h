@@ -33,7 +33,8 @@ int video_view_of(const GameView& view, FrameRect& out);
 int sdl_video_rect(SDL_Window* window, VideoPlacement& out);
 // The placement of view in a window_w x window_h window: a whole multiple
 // of at most forced when forced is nonzero, else the largest whole
-// multiple (scale 0) or the largest aspect-keeping size (scale 1).
+// multiple (scale 0) or the largest aspect-keeping size (scale 1), at least
+// one pixel each way.
 int video_place(int window_w, int window_h, const FrameRect& view, int forced, int scale,
                 VideoPlacement& out);
 

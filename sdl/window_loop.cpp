@@ -15,6 +15,7 @@
 #include "sdl/bindings.h"
 #include "sdl/boot.h"
 #include "sdl/disks.h"
+#include "sdl/keys.h"
 #include "sdl/menu.h"
 #include "sdl/pacing.h"
 #include "sdl/pad.h"
@@ -97,6 +98,13 @@ static void window_modes(WindowRun& run, int menu_open)
     }
 }
 
+// A save disk that stops being written costs the player's progress: a
+// note says so, beside the line on standard error.
+static void disk_note(const char* line)
+{
+    sdl_menu_notify(line, 1);
+}
+
 // The game's frame, with its input before and its sound after.
 // WINDOW_GO, or the code that ends the run.
 static int game_frame(WindowRun& run)
@@ -114,7 +122,7 @@ static int game_frame(WindowRun& run)
     }
     if (amiga_run_frame(m) != 0)
         return 1;
-    sdl_flush_disks(m);
+    sdl_flush_disks(m, disk_note);
     sdl_audio_push(m, run.audio, run.taken);
     return WINDOW_GO;
 }
@@ -133,6 +141,7 @@ int window_pass(WindowRun& run)
     int menu_open = sdl_menu_is_open();
     if (menu_open) {
         sdl_bindings_release();
+        sdl_keys_release(*run.machine);
         run.mouse.left = run.mouse.right = 0;
     }
     window_modes(run, menu_open);

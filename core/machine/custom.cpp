@@ -145,6 +145,18 @@ static void audio_to_copper(Machine& m, int from_copper)
         sched_audio_to(m, m.done - m.done % 454 + 2 * (uint64_t)m.copper.hpos);
 }
 
+// The scheduler runs the copper over its whole step before the other chips,
+// so a copper write that changes what their DMA reads (DMACON, or chip RAM
+// through a blit) first brings the audio channels and the line's fetch up
+// to the copper's slot, as a CPU write finds them caught up.
+static void dma_to_copper(Machine& m, int from_copper)
+{
+    if (!from_copper)
+        return;
+    audio_to_copper(m, 1);
+    denise_fetch_to(m, m.copper.hpos);
+}
+
 static void log_ignored_write(Machine& m, uint32_t offset)
 {
     amiga_log_once(m, 0x60000000u | offset, "write to custom register 0x%03X ignored", offset);
@@ -163,6 +175,8 @@ void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper)
         return;
     }
     if (is_blitter_register(offset)) {
+        if (offset == 0x058) // BLTSIZE
+            dma_to_copper(m, from_copper);
         write_blitter(m, offset, value);
         return;
     }
@@ -205,7 +219,7 @@ void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper)
     case 0x098: // CLXCON: collisions are not detected
         break;
     case 0x096: { // DMACON
-        audio_to_copper(m, from_copper);
+        dma_to_copper(m, from_copper);
         uint16_t old = paula.dmacon;
         paula.dmacon = setclr(paula.dmacon, value, DMAF_WRITABLE);
         paula_dmacon_changed(m, old);

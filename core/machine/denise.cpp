@@ -351,15 +351,8 @@ static void draw_to(Machine& m, int end)
 void denise_fetch_to(Machine& m, int hpos)
 {
     DeniseState& d = m.denise;
-    if (d.fetch_state == 0) {
-        int start = fetch_start(d);
-        if (hpos >= start) {
-            // The positions up to the colour clock before the fetch show
-            // none of its data, however the line was split into renders.
-            draw_to(m, 2 * start - 1);
-            fetch_line(m, start);
-        }
-    }
+    if (d.fetch_state == 0 && hpos >= fetch_start(d))
+        fetch_line(m, fetch_start(d));
     if (d.fetch_state == 1 && d.modulo_at >= 0 && (hpos >= d.modulo_at || hpos > LAST_CLOCK))
         add_modulos(d);
 }

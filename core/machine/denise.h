@@ -77,8 +77,9 @@ void denise_begin_line(Machine& m, int line);
 void denise_render_to(Machine& m, int hpos);
 // Only the line's fetch and modulos up to a colour clock: the pixels wait
 // for the next render, since nothing they depend on changes but through a
-// display register write, which renders first, or the fetch, which draws
-// the pixels before it first.
+// display register write, which renders first. Positions still undrawn at
+// the fetch show its data, also those before the fetch start (a hires
+// start rounded up to a multiple of 8).
 void denise_fetch_to(Machine& m, int hpos);
 void denise_end_line(Machine& m);
 // The first cycle of the line at whose catch-up Denise fetches the line's

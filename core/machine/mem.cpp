@@ -4,6 +4,7 @@
 #include "core/machine/mem.h"
 
 #include "core/machine/amiga.h"
+#include "core/os/vectors.h"
 
 constexpr uint32_t CHIP_DECODE_END = 0x200000; // chip RAM is seen four times below this
 constexpr uint32_t CIA_BASE = 0xBF0000;
@@ -89,6 +90,10 @@ uint8_t mem_io_read8(Machine& m, uint32_t address)
 {
     address = addr24(address);
     if ((address & 0xFF0000) == CIA_BASE) {
+        // exec's deepest jump-table slots lie where no CIA is selected.
+        uint8_t slot;
+        if (hle_exec_low_slot(address, slot))
+            return slot;
         sched_catch_up(m, amiga_now(m));
         CiaState* cia = cia_select(m, address);
         return cia ? cia_read(m, *cia, (address >> 8) & 15) : 0xFF;

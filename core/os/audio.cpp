@@ -6,6 +6,7 @@
 // and never takes a channel from its owner.
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
+#include "core/os/vectors.h"
 #include "core/os/build.h"
 
 constexpr uint32_t AUDIO_NAME = 0xC04A00;
@@ -416,28 +417,29 @@ void hle_audio_close(Machine& m, uint32_t request)
     channel_command(m, request, ADCMD_FREE);
 }
 
-int hle_audio_call(Machine& m, uint32_t offset)
+static void begin_io(Machine& m)
 {
     uint32_t request = m.cpu.a[1];
-    switch (offset) {
-    case 30: { // BeginIO
-        int done = hle_audio_io(m, request);
-        if (!m.fatal && done && !(request_flags(m, request) & IOF_QUICK))
-            hle_reply_msg(m, request);
-        return 0;
-    }
-    case 36: // AbortIO
-        hle_audio_abort(m, request);
-        m.cpu.d[0] = 0;
-        return 0;
-    default:
-        return -1;
-    }
+    int done = hle_audio_io(m, request);
+    if (!m.fatal && done && !(request_flags(m, request) & IOF_QUICK))
+        hle_reply_msg(m, request);
 }
+
+static void abort_io(Machine& m)
+{
+    hle_audio_abort(m, m.cpu.a[1]);
+    m.cpu.d[0] = 0;
+}
+
+static const HleVector audio_vectors[] = {
+    {30, "BeginIO", hle_done<begin_io>},
+    {36, "AbortIO", hle_done<abort_io>},
+};
+
+const HleVectorTable hle_audio_vectors = {"audio.device", HLE_PAGE_AUDIO, HLE_AUDIO_BASE, 36, audio_vectors};
 
 void hle_audio_build(Machine& m)
 {
-    hle_string(m, AUDIO_NAME, "audio.device");
-    hle_build_library(m, {HLE_AUDIO_BASE, HLE_PAGE_AUDIO, 36, 34, 3, 34, 0, AUDIO_NAME});
+    hle_build_library(m, {hle_audio_vectors, 34, 3, 34, 0, AUDIO_NAME});
     hle_add_tail(m, EXEC_DEVICELIST, HLE_AUDIO_BASE);
 }

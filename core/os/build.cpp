@@ -2,9 +2,12 @@
 // laid out in cleared RAM at every boot. The layout is fixed; programs see
 // these addresses, and the order of the steps fixes the order of LibList
 // and DeviceList.
+#include <algorithm>
+
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
 #include "core/os/build.h"
+#include "core/os/vectors.h"
 
 const uint32_t hle_td_units[4] = {0xC02A80, 0xC02AC0, 0xC02B80, 0xC02BC0};
 
@@ -44,15 +47,22 @@ constexpr uint8_t NT_LIBRARY = 9;
 constexpr uint8_t NT_MEMORY = 10;
 constexpr uint8_t NT_SIGNALSEM = 15;
 
+const HleVectorTable hle_expansion_vectors = {"expansion.library", HLE_PAGE_STUB, HLE_EXPANSION_BASE,
+                                              150, {}};
+
+// Only the slots in slow RAM are written: exec's deepest ones lie below it,
+// where the memory map answers them.
 void hle_build_library(Machine& m, const HleLibrary& lib)
 {
-    hle_jump_table(m, lib.base, lib.negsize, lib.page);
-    hle_w8(m, lib.base + 8, lib.type);        // ln_Type
-    hle_w32(m, lib.base + 10, lib.name);      // ln_Name
-    hle_w16(m, lib.base + 16, lib.negsize);   // lib_NegSize
-    hle_w16(m, lib.base + 18, lib.possize);   // lib_PosSize
-    hle_w16(m, lib.base + 20, lib.version);   // lib_Version
-    hle_w16(m, lib.base + 22, lib.revision);  // lib_Revision
+    const HleVectorTable& t = lib.vectors;
+    hle_jump_table(m, t.base, std::min<uint32_t>(t.negsize, t.base - SLOW_BASE), t.page);
+    hle_string(m, lib.name, t.name);
+    hle_w8(m, t.base + 8, lib.type);        // ln_Type
+    hle_w32(m, t.base + 10, lib.name);      // ln_Name
+    hle_w16(m, t.base + 16, t.negsize);     // lib_NegSize
+    hle_w16(m, t.base + 18, lib.possize);   // lib_PosSize
+    hle_w16(m, t.base + 20, lib.version);   // lib_Version
+    hle_w16(m, t.base + 22, lib.revision);  // lib_Revision
 }
 
 void hle_build_interrupt(Machine& m, uint32_t node, uint8_t type, int8_t pri, uint32_t data,
@@ -90,7 +100,7 @@ static void exec_checksum(Machine& m)
 static void build_exec(Machine& m)
 {
     constexpr uint32_t e = HLE_EXEC_BASE;
-    hle_build_library(m, {e, 0, EXEC_NEGSIZE, 588, NT_LIBRARY, 34, 2, 0xC02C00});
+    hle_build_library(m, {hle_exec_vectors, 588, NT_LIBRARY, 34, 2, 0xC02C00});
     hle_w8(m, e + 14, 4);              // lib_Flags
     hle_w16(m, e + 32, 2);             // lib_OpenCnt
     hle_w32(m, e + 38, ~e);            // ChkBase
@@ -121,7 +131,7 @@ static void build_exec(Machine& m)
 
 static void build_expansion(Machine& m)
 {
-    hle_build_library(m, {HLE_EXPANSION_BASE, HLE_PAGE_STUB, 150, 456, NT_LIBRARY, 34, 1, 0xC02CA0});
+    hle_build_library(m, {hle_expansion_vectors, 456, NT_LIBRARY, 34, 1, 0xC02CA0});
     hle_add_tail(m, EXEC_LIBLIST, HLE_EXPANSION_BASE);
     m.hle.stub_bases[0] = HLE_EXPANSION_BASE;
     m.hle.stub_count = 1;
@@ -148,7 +158,7 @@ static void build_task(Machine& m)
 static void build_graphics(Machine& m)
 {
     constexpr uint32_t g = HLE_GFX_BASE;
-    hle_build_library(m, {g, HLE_PAGE_GRAPHICS, 654, 328, NT_LIBRARY, 34, 1, 0xC02C20});
+    hle_build_library(m, {hle_gfx_vectors, 328, NT_LIBRARY, 34, 1, 0xC02C20});
     hle_add_tail(m, EXEC_LIBLIST, g);
     hle_w32(m, g + 38, COPINIT);  // copinit
     hle_w16(m, g + 206, 4);       // DisplayFlags: PAL
@@ -185,14 +195,14 @@ static void build_cia_servers(Machine& m)
 
 static void build_input(Machine& m)
 {
-    hle_build_library(m, {HLE_INPUT_BASE, HLE_PAGE_INPUT, 36, 34, NT_DEVICE, 0, 0, 0xC02C60});
+    hle_build_library(m, {hle_input_vectors, 34, NT_DEVICE, 0, 0, 0xC02C60});
     hle_add_tail(m, EXEC_DEVICELIST, HLE_INPUT_BASE);
     hle_new_list(m, HLE_INPUT_HANDLERS, NT_INTERRUPT);
 }
 
 static void build_trackdisk(Machine& m)
 {
-    hle_build_library(m, {HLE_TD_BASE, HLE_PAGE_TRACKDISK, 36, 64, NT_DEVICE, 0, 0, 0xC02C40});
+    hle_build_library(m, {hle_td_vectors, 64, NT_DEVICE, 0, 0, 0xC02C40});
     hle_add_tail(m, EXEC_DEVICELIST, HLE_TD_BASE);
     for (uint32_t unit : hle_td_units)
         build_port(m, unit);
@@ -200,7 +210,7 @@ static void build_trackdisk(Machine& m)
 
 static void build_intuition(Machine& m)
 {
-    hle_build_library(m, {HLE_INTUITION_BASE, HLE_PAGE_INTUITION, 468, 80, NT_LIBRARY, 34, 0, 0xC02C80});
+    hle_build_library(m, {hle_intuition_vectors, 80, NT_LIBRARY, 34, 0, 0xC02C80});
     hle_add_tail(m, EXEC_LIBLIST, HLE_INTUITION_BASE);
     hle_int_build(m);
     hle_res_build(m);
@@ -220,12 +230,6 @@ static void build_boot_request(Machine& m)
 
 void hle_build(Machine& m)
 {
-    hle_string(m, 0xC02C00, "exec.library");
-    hle_string(m, 0xC02C20, "graphics.library");
-    hle_string(m, 0xC02C40, "trackdisk.device");
-    hle_string(m, 0xC02C60, "input.device");
-    hle_string(m, 0xC02C80, "intuition.library");
-    hle_string(m, 0xC02CA0, "expansion.library");
     build_vectors(m);
     build_exec(m);
     build_expansion(m);

@@ -4,6 +4,7 @@
 #include "core/machine/amiga.h"
 #include "core/machine/cia.h"
 #include "core/os/hle.h"
+#include "core/os/vectors.h"
 #include "core/machine/interp.h"
 
 const uint16_t hle_level_bits[8] = {
@@ -26,20 +27,6 @@ constexpr uint8_t CIA_ICR = 13; // interrupt control register, cleared by readin
 constexpr uint8_t CIA_ICR_SP = 0x08;
 constexpr uint8_t NT_INTERRUPT = 2;
 constexpr uint8_t NT_REPLYMSG = 7;
-
-static const char* const page_names[32] = {
-    "exec.library", "graphics.library", "trackdisk.device", "input.device",
-    "intuition.library", "dos.library", "layers.library", "audio.device",
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    "potgo.resource", "ciaa.resource", "ciab.resource", "timer.device",
-    "keyboard.device", "utility.library", "disk.resource",
-};
-
-using PageHandler = int (*)(Machine& m, uint32_t offset);
-static const PageHandler page_handlers[8] = {
-    hle_exec_call, hle_gfx_call,    hle_td_call,    hle_in_call,
-    hle_int_call,  hle_dos_call,    hle_layers_call, hle_audio_call,
-};
 
 static void return_from_subroutine(Machine& m)
 {
@@ -370,12 +357,11 @@ static int internal_entry(Machine& m, uint32_t offset)
     }
 }
 
-// exec's jump table begins at the first byte of slow RAM, so the vectors
-// past its 630 bytes lie in the CIA space below, where a word that selects
-// no CIA reads 0xFFFF: a call there takes a line-F exception at the very
-// address it jumped to. Programs of the version that ExecBase reports never
-// call those vectors; one that does learns which. True when the exception
-// was such a call and the run has ended.
+// Below exec's jump table lies the CIA space, where a word that selects no
+// CIA reads 0xFFFF: a call past the table takes a line-F exception at the
+// very address it jumped to. Programs of the version that ExecBase reports
+// never call those vectors; one that does learns which. True when the
+// exception was such a call and the run has ended.
 static bool beyond_exec_table(Machine& m, int vector)
 {
     constexpr int VECTOR_LINE_F = 11;
@@ -384,13 +370,14 @@ static bool beyond_exec_table(Machine& m, int vector)
     uint16_t sr = hle_r16(m, cpu.a[7]);
     uint32_t pc = hle_r32(m, cpu.a[7] + 2) & 0xFFFFFF;
     uint32_t lvo = HLE_EXEC_BASE - pc;
-    if (vector != VECTOR_LINE_F || lvo <= EXEC_NEGSIZE || lvo > LVO_REACH || lvo % 6)
+    uint32_t negsize = hle_exec_vectors.negsize;
+    if (vector != VECTOR_LINE_F || lvo <= negsize || lvo > LVO_REACH || lvo % 6)
         return false;
     // The return address is on the stack of the calling code: the
     // supervisor stack past the exception frame, or the user stack.
     uint32_t caller = hle_r32(m, sr & 0x2000 ? cpu.a[7] + 6 : cpu.other_sp);
     amiga_fatal(m, "%s LVO -%u (0x%03X) lies beyond its jump table of %u bytes, called from 0x%06X",
-                page_names[HLE_PAGE_EXEC], lvo, lvo, EXEC_NEGSIZE, caller & 0xFFFFFF);
+                hle_exec_vectors.name, lvo, lvo, negsize, caller & 0xFFFFFF);
     return true;
 }
 
@@ -406,17 +393,28 @@ static void exception(Machine& m, int vector)
                 hle_r16(m, m.cpu.a[7]), hle_r32(m, m.cpu.a[7] + 2) & 0xFFFFFF);
 }
 
-static void not_implemented(Machine& m, uint32_t page, uint32_t offset, uint32_t caller)
+// The name of the library behind a page: a stub's own ln_Name, else its
+// table's name.
+static const char* library_name(Machine& m, uint32_t page, char stub_name[64])
 {
-    char stub_name[64];
-    const char* name = page_names[page];
     if (page >= HLE_PAGE_STUB && page < HLE_PAGE_VECTORS &&
         (int)(page - HLE_PAGE_STUB) < m.hle.stub_count) {
         hle_name(m, hle_r32(m, m.hle.stub_bases[page - HLE_PAGE_STUB] + 10), stub_name);
-        name = stub_name;
+        return stub_name;
     }
-    amiga_fatal(m, "%s LVO -%u (0x%03X) is not implemented, called from 0x%06X",
-                name ? name : "unknown library", offset, offset, caller & 0xFFFFFF);
+    const HleVectorTable* table = hle_vector_table(page);
+    return table ? table->name : "unknown library";
+}
+
+// A vector that its table names but leaves out is named in the message too.
+static void not_implemented(Machine& m, uint32_t page, uint32_t offset, uint32_t caller)
+{
+    char stub_name[64];
+    const char* library = library_name(m, page, stub_name);
+    const HleVectorTable* table = hle_vector_table(page);
+    const HleVector* vector = table ? hle_vector(*table, offset) : nullptr;
+    amiga_fatal(m, "%s LVO -%u (0x%03X) %s%sis not implemented, called from 0x%06X", library,
+                offset, offset, vector ? vector->name : "", vector ? " " : "", caller & 0xFFFFFF);
 }
 
 int hle_dispatch(Machine& m)
@@ -431,14 +429,9 @@ int hle_dispatch(Machine& m)
         exception(m, (int)(offset >> 2));
         return 0;
     }
-    int result = -1;
-    if (page < HLE_PAGE_STUB) {
-        if (offset <= 0x5FF)
-            m.hle.calls[page][offset / 6]++;
-        result = page_handlers[page](m, offset);
-    } else if (page >= HLE_PAGE_RESOURCE) {
-        result = hle_res_call(m, page, offset);
-    }
+    if (page < HLE_PAGE_STUB && offset <= 0x5FF)
+        m.hle.calls[page][offset / 6]++;
+    int result = hle_vector_call(m, page, offset);
     if (result < 0)
         not_implemented(m, page, offset, caller);
     else if (result == 0)

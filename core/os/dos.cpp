@@ -1,99 +1,68 @@
 // dos.library (page 5 of the reserved range): its base and resident tag in
-// the system image, the vector switch, and the current Process that every
+// the system image, the vector table, and the current Process that every
 // vector reports its errors to.
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
 #include "core/os/build.h"
 #include "core/os/dos.h"
+#include "core/os/vectors.h"
 
 constexpr uint32_t DOS_NAME = 0xC02CC0;
 constexpr uint8_t NT_PROCESS = 13;
-constexpr uint16_t DOS_NEGSIZE = 858; // 143 slots, down to FreeArgs
 
-// Vectors by their offset; every other offset is not provided.
-int dos_call(Machine& m, uint32_t offset)
+// Every dos vector. Only the DOS boot starts keeping the volumes current; a
+// call made before it (a bootblock that reaches dos.library at its fixed
+// base) finds the drives as they are now. dos.library returns its result
+// in D1 as well as D0.
+template <int (*F)(Machine&)>
+static int dos_vector(Machine& m)
 {
-    // Only the DOS boot starts keeping the volumes current; a call made
-    // before it (a bootblock that reaches dos.library at its fixed base)
-    // finds the drives as they are now.
     if (!m.hle.dos_up)
         hle_dos_mount(m);
-    switch (offset) {
-    case 30: // Open
-        dos_vec_open(m);
-        return 0;
-    case 36: // Close
-        dos_vec_close(m);
-        return 0;
-    case 42: // Read
-        dos_vec_read(m);
-        return 0;
-    case 48: // Write
-        dos_vec_write(m);
-        return 0;
-    case 54: // Input
-        dos_vec_input(m);
-        return 0;
-    case 60: // Output
-        dos_vec_output(m);
-        return 0;
-    case 66: // Seek
-        dos_vec_seek(m);
-        return 0;
-    case 84: // Lock
-        dos_vec_lock(m);
-        return 0;
-    case 90: // UnLock
-        dos_vec_unlock(m);
-        return 0;
-    case 96: // DupLock
-        dos_vec_dup_lock(m);
-        return 0;
-    case 102: // Examine
-        dos_vec_examine(m);
-        return 0;
-    case 126: // CurrentDir
-        dos_vec_current_dir(m);
-        return 0;
-    case 132: // IoErr
-        dos_vec_ioerr(m);
-        return 0;
-    case 150: // LoadSeg
-        dos_vec_loadseg(m);
-        return 0;
-    case 156: // UnLoadSeg
-        dos_vec_unloadseg(m);
-        return 0;
-    case 174: // DeviceProc
-        dos_vec_device_proc(m);
-        return 0;
-    case 192: // DateStamp
-        dos_vec_date_stamp(m);
-        return 0;
-    case 198: // Delay
-        return dos_vec_delay(m);
-    case 216: // IsInteractive
-        dos_vec_is_interactive(m);
-        return 0;
-    case 798: // ReadArgs: a running command's own argument text
-        hle_dos_readargs(m, m.hle.cli_seglist ? m.hle.cli_args : 0);
-        return 0;
-    case 858: // FreeArgs
-        hle_dos_freeargs(m);
-        return 0;
-    default:
-        return -1;
-    }
-}
-
-// dos.library returns its result in D1 as well as D0.
-int hle_dos_call(Machine& m, uint32_t offset)
-{
-    int result = dos_call(m, offset);
+    int result = F(m);
     if (result == 0)
         m.cpu.d[1] = m.cpu.d[0];
     return result;
 }
+
+template <void (*F)(Machine&)>
+static int dos_done(Machine& m)
+{
+    return dos_vector<hle_done<F>>(m);
+}
+
+// ReadArgs reads a running command's own argument text.
+static void read_args(Machine& m)
+{
+    hle_dos_readargs(m, m.hle.cli_seglist ? m.hle.cli_args : 0);
+}
+
+static const HleVector dos_vectors[] = {
+    {30, "Open", dos_done<dos_vec_open>},
+    {36, "Close", dos_done<dos_vec_close>},
+    {42, "Read", dos_done<dos_vec_read>},
+    {48, "Write", dos_done<dos_vec_write>},
+    {54, "Input", dos_done<dos_vec_input>},
+    {60, "Output", dos_done<dos_vec_output>},
+    {66, "Seek", dos_done<dos_vec_seek>},
+    {84, "Lock", dos_done<dos_vec_lock>},
+    {90, "UnLock", dos_done<dos_vec_unlock>},
+    {96, "DupLock", dos_done<dos_vec_dup_lock>},
+    {102, "Examine", dos_done<dos_vec_examine>},
+    {126, "CurrentDir", dos_done<dos_vec_current_dir>},
+    {132, "IoErr", dos_done<dos_vec_ioerr>},
+    {150, "LoadSeg", dos_done<dos_vec_loadseg>},
+    {156, "UnLoadSeg", dos_done<dos_vec_unloadseg>},
+    {174, "DeviceProc", dos_done<dos_vec_device_proc>},
+    {192, "DateStamp", dos_done<dos_vec_date_stamp>},
+    {198, "Delay", dos_vector<dos_vec_delay>},
+    {216, "IsInteractive", dos_done<dos_vec_is_interactive>},
+    {798, "ReadArgs", dos_done<read_args>},
+    {858, "FreeArgs", dos_done<hle_dos_freeargs>},
+};
+
+// The jump table reaches FreeArgs, the deepest vector dos provides.
+const HleVectorTable hle_dos_vectors = {"dos.library", HLE_PAGE_DOS, HLE_DOS_BASE, 858, dos_vectors};
 
 // Before the DOS boot ThisTask is the boot task, a plain Task: the Process
 // fields past its end belong to other records.
@@ -129,14 +98,13 @@ bool dos_read_name(Machine& m, uint32_t address, char out[DOS_NAME_BUFFER])
 // intuition's input handler, clear of the RootNode and DosInfo.
 void hle_dos_build(Machine& m)
 {
-    hle_string(m, DOS_NAME, "dos.library");
     hle_w16(m, HLE_DOS_ROMTAG, 0x4AFC);
     hle_w32(m, HLE_DOS_ROMTAG + 2, HLE_DOS_ROMTAG);
     hle_w32(m, HLE_DOS_ROMTAG + 6, HLE_DOS_ROMTAG + 26);
     hle_w8(m, HLE_DOS_ROMTAG + 12, 9); // NT_LIBRARY
     hle_w32(m, HLE_DOS_ROMTAG + 14, DOS_NAME);
     hle_w32(m, HLE_DOS_ROMTAG + 22, HLE_DOS_BOOT);
-    hle_build_library(m, {HLE_DOS_BASE, HLE_PAGE_DOS, DOS_NEGSIZE, 54, 9, 34, 0, DOS_NAME});
+    hle_build_library(m, {hle_dos_vectors, 54, 9, 34, 0, DOS_NAME});
     hle_w32(m, HLE_DOS_BASE + 34, DOS_ROOT_NODE); // dl_Root
     hle_w32(m, DOS_ROOT_NODE + 24, DOS_INFO / 4); // rn_Info, a BPTR
 }

@@ -56,8 +56,6 @@ constexpr uint32_t DLT_DEVICE = 0;
 constexpr uint32_t DLT_DIRECTORY = 1;
 constexpr uint32_t DLT_VOLUME = 2;
 
-// The dos vector switch: 0 done, 1 the PC was moved, -1 not provided.
-int dos_call(Machine& m, uint32_t offset);
 // ReadArgs with D1-D3 as the vector takes them, on the argument text of the
 // running command (0: none); D0 and IoErr as ReadArgs leaves them.
 void hle_dos_readargs(Machine& m, uint32_t argument_text);
@@ -134,8 +132,8 @@ uint8_t* dos_ram_range(Machine& m, uint32_t address, uint32_t length);
 // DOS boot plus one tick per emulated frame since.
 uint64_t dos_clock(Machine& m);
 
-// The file vectors: arguments in D1-D3, result in D0. Delay returns like
-// dos_call.
+// The file vectors: arguments in D1-D3, result in D0. Delay returns 1 when
+// it has moved the PC to wait.
 void dos_vec_open(Machine& m);
 void dos_vec_close(Machine& m);
 void dos_vec_read(Machine& m);

@@ -143,7 +143,7 @@ bool draw_refuse_inversvid(Machine& m, uint8_t mode, const char* vector)
 
 // SetRast(A1 rastport, D0 pen): the layer's whole box in every plane, with
 // neither the clip region nor the Mask applied.
-static void set_rast(Machine& m)
+void draw_vec_set_rast(Machine& m)
 {
     DrawContext c;
     DrawBox box;
@@ -169,7 +169,7 @@ static void set_rast(Machine& m)
 }
 
 // Move(A1 rastport, D0 x, D1 y)
-static void move(Machine& m)
+void draw_vec_move(Machine& m)
 {
     hle_w16(m, m.cpu.a[1] + RP_CP_X, (uint16_t)m.cpu.d[0]);
     hle_w16(m, m.cpu.a[1] + RP_CP_Y, (uint16_t)m.cpu.d[1]);
@@ -177,7 +177,7 @@ static void move(Machine& m)
 
 // Draw(A1 rastport, D0 x, D1 y): a line from the pen position, both end
 // points drawn, each pixel once.
-static void draw(Machine& m)
+void draw_vec_draw(Machine& m)
 {
     uint32_t rp = m.cpu.a[1];
     uint16_t pattern = hle_r16(m, rp + RP_LINEPTRN);
@@ -219,7 +219,7 @@ static void draw(Machine& m)
 
 // RectFill(A1 rastport, D0 min x, D1 min y, D2 max x, D3 max y): JAM1 and
 // JAM2 both fill with FgPen.
-static void rect_fill(Machine& m)
+void draw_vec_rect_fill(Machine& m)
 {
     uint32_t rp = m.cpu.a[1];
     if (hle_r32(m, rp + RP_AREAPTRN)) {
@@ -244,7 +244,7 @@ static int plane_bit(Machine& m, uint32_t plane, int64_t stride, int64_t x, int6
 
 // ReadPixel(A1 rastport, D0 x, D1 y): D0 = the pen of every plane below the
 // depth, or -1 for a clipped pixel.
-static void read_pixel(Machine& m)
+void draw_vec_read_pixel(Machine& m)
 {
     DrawContext c;
     if (draw_open(m, m.cpu.a[1], c) < 0)
@@ -264,7 +264,7 @@ static void read_pixel(Machine& m)
 }
 
 // WritePixel(A1 rastport, D0 x, D1 y): D0 = 0, or -1 for a clipped pixel.
-static void write_pixel(Machine& m)
+void draw_vec_write_pixel(Machine& m)
 {
     uint32_t rp = m.cpu.a[1];
     uint8_t mode = draw_mode(m, rp);
@@ -285,7 +285,7 @@ static void write_pixel(Machine& m)
 // clear stops where the RAM that holds its start ends, so that a wild count
 // neither runs through the whole address space nor reaches the chips'
 // registers.
-static void blt_clear(Machine& m)
+void draw_vec_blt_clear(Machine& m)
 {
     uint32_t flags = m.cpu.d[1];
     if (flags & BLTCLEAR_FILL) {
@@ -322,7 +322,7 @@ static bool blit_backwards(Machine& m, uint32_t source, int64_t stride, int64_t 
 // D4 width, D5 height, D6 minterm): D0 = 1. Each destination bit becomes the
 // minterm's bit for its source and destination bits; planes the source
 // lacks read as 0.
-static void blt_bitmap_rastport(Machine& m)
+void draw_vec_blt_bitmap_rastport(Machine& m)
 {
     CpuState& cpu = m.cpu;
     uint32_t source = cpu.a[0];
@@ -376,7 +376,7 @@ static void copper_instruction(Machine& m, uint16_t opcode)
     hle_w16(m, ins + 4, (uint16_t)m.cpu.d[1]);
 }
 
-static void copper_bump(Machine& m)
+void draw_vec_cbump(Machine& m)
 {
     uint32_t list = hle_r32(m, m.cpu.a[1] + UCL_COPLIST);
     uint16_t count = (uint16_t)(hle_r16(m, list + CL_COUNT) + 1);
@@ -389,82 +389,28 @@ static void copper_bump(Machine& m)
     hle_w32(m, list + CL_COPPTR, hle_r32(m, list + CL_COPPTR) + COPINS_SIZE);
 }
 
-int hle_draw_call(Machine& m, uint32_t lvo)
+void draw_vec_cmove(Machine& m)
 {
-    CpuState& cpu = m.cpu;
-    switch (lvo) {
-    case 54: // TextLength
-        draw_vec_text_length(m);
-        return 0;
-    case 60: // Text
-        draw_vec_text(m);
-        return 0;
-    case 66: // SetFont
-        draw_vec_set_font(m);
-        return 0;
-    case 234: // SetRast
-        set_rast(m);
-        return 0;
-    case 240: // Move
-        move(m);
-        return 0;
-    case 246: // Draw
-        draw(m);
-        return 0;
-    case 300: // BltClear
-        blt_clear(m);
-        return 0;
-    case 306: // RectFill
-        rect_fill(m);
-        return 0;
-    case 318: // ReadPixel
-        read_pixel(m);
-        return 0;
-    case 324: // WritePixel
-        write_pixel(m);
-        return 0;
-    case 342: // SetAPen
-        hle_w8(m, cpu.a[1] + RP_FGPEN, (uint8_t)cpu.d[0]);
-        return 0;
-    case 348: // SetBPen
-        hle_w8(m, cpu.a[1] + RP_BGPEN, (uint8_t)cpu.d[0]);
-        return 0;
-    case 354: // SetDrMd
-        hle_w8(m, cpu.a[1] + RP_DRAWMODE, (uint8_t)cpu.d[0]);
-        return 0;
-    case 366: // CBump
-        copper_bump(m);
-        return 0;
-    case 372: // CMove
-        copper_instruction(m, COPPER_MOVE);
-        return 0;
-    case 378: // CWait
-        copper_instruction(m, COPPER_WAIT);
-        return 0;
-    case 504: // AndRectRegion
-        draw_region_op(m, cpu.a[0], cpu.a[1], 'a');
-        return 0;
-    case 510: // OrRectRegion
-        draw_region_op(m, cpu.a[0], cpu.a[1], 'o');
-        cpu.d[0] = 1;
-        return 0;
-    case 516: // NewRegion
-        draw_vec_new_region(m);
-        return 0;
-    case 522: // ClearRectRegion
-        draw_region_op(m, cpu.a[0], cpu.a[1], 'c');
-        cpu.d[0] = 1;
-        return 0;
-    case 528: // ClearRegion
-        draw_vec_clear_region(m);
-        return 0;
-    case 534: // DisposeRegion
-        draw_vec_dispose_region(m);
-        return 0;
-    case 606: // BltBitMapRastPort
-        blt_bitmap_rastport(m);
-        return 0;
-    default:
-        return -1;
-    }
+    copper_instruction(m, COPPER_MOVE);
+}
+
+void draw_vec_cwait(Machine& m)
+{
+    copper_instruction(m, COPPER_WAIT);
+}
+
+// SetAPen, SetBPen and SetDrMd(A1 rastport, D0 pen or mode)
+void draw_vec_set_apen(Machine& m)
+{
+    hle_w8(m, m.cpu.a[1] + RP_FGPEN, (uint8_t)m.cpu.d[0]);
+}
+
+void draw_vec_set_bpen(Machine& m)
+{
+    hle_w8(m, m.cpu.a[1] + RP_BGPEN, (uint8_t)m.cpu.d[0]);
+}
+
+void draw_vec_set_drmd(Machine& m)
+{
+    hle_w8(m, m.cpu.a[1] + RP_DRAWMODE, (uint8_t)m.cpu.d[0]);
 }

@@ -100,6 +100,23 @@ bool draw_refuse_inversvid(Machine& m, uint8_t mode, const char* vector);
 int32_t draw_glyph(Machine& m, uint32_t font, uint8_t character, uint32_t& location, int32_t& kern,
                    int32_t& space);
 
+// The drawing vectors of graphics.library, with the registers of their
+// vectors.
+void draw_vec_set_rast(Machine& m);
+void draw_vec_move(Machine& m);
+void draw_vec_draw(Machine& m);
+void draw_vec_rect_fill(Machine& m);
+void draw_vec_read_pixel(Machine& m);
+void draw_vec_write_pixel(Machine& m);
+void draw_vec_blt_clear(Machine& m);
+void draw_vec_blt_bitmap_rastport(Machine& m);
+void draw_vec_set_apen(Machine& m);
+void draw_vec_set_bpen(Machine& m);
+void draw_vec_set_drmd(Machine& m);
+// The user copper list vectors: CBump, CMove and CWait.
+void draw_vec_cbump(Machine& m);
+void draw_vec_cmove(Machine& m);
+void draw_vec_cwait(Machine& m);
 // The text vectors: TextLength, Text and SetFont.
 void draw_vec_text_length(Machine& m);
 void draw_vec_text(Machine& m);

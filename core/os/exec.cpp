@@ -1,4 +1,4 @@
-// exec.library's vector switch (page 0 of the reserved range) and the
+// exec.library's vector table (page 0 of the reserved range) and the
 // vectors of the one-task model: supervisor mode, interrupts, lists, tasks
 // and signals, message ports, semaphores, memory copies and the caches. The
 // memory vectors live with the allocator, the wait and I/O vectors in
@@ -8,6 +8,7 @@
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
 #include "core/os/dos.h"
+#include "core/os/vectors.h"
 #include "core/machine/interp.h"
 #include "core/m68k/m68k.h"
 
@@ -401,163 +402,106 @@ static void cache_control(Machine& m)
     m.cpu.d[0] = old;
 }
 
-int hle_exec_call(Machine& m, uint32_t offset)
+static void alert(Machine& m)
 {
-    CpuState& cpu = m.cpu;
-    switch (offset) {
-    case 30: // Supervisor
-        return supervisor(m);
-    case 108: // Alert
-        amiga_fatal(m, "exec Alert(0x%08X)", cpu.d[7]);
-        return 0;
-    case 120: // Disable
-        disable(m);
-        return 0;
-    case 126: // Enable
-        enable(m);
-        return 0;
-    case 132: // Forbid
-        add_to_count(m, EXEC_TDNESTCNT, 1);
-        return 0;
-    case 138: // Permit
-        add_to_count(m, EXEC_TDNESTCNT, -1);
-        return 0;
-    case 150: // SuperState
-        return super_state(m);
-    case 156: // UserState
-        return user_state(m);
-    case 162: // SetIntVector
-        set_int_vector(m);
-        return 0;
-    case 168: // AddIntServer
-        add_int_server(m);
-        return 0;
-    case 174: // RemIntServer
-        rem_int_server(m);
-        return 0;
-    case 180: // Cause
-        hle_cause(m, m.cpu.a[1]);
-        return 0;
-    case 234: // Insert
-        insert(m);
-        return 0;
-    case 240: // AddHead
-        link_after(m, cpu.a[0], cpu.a[1]);
-        return 0;
-    case 246: // AddTail
-        hle_add_tail(m, cpu.a[0], cpu.a[1]);
-        return 0;
-    case 252: // Remove
-        hle_remove(m, cpu.a[1]);
-        return 0;
-    case 258: // RemHead
-        cpu.d[0] = hle_rem_head(m, cpu.a[0]);
-        return 0;
-    case 264: // RemTail
-        cpu.d[0] = rem_tail(m, cpu.a[0]);
-        return 0;
-    case 270: // Enqueue
-        hle_enqueue(m, cpu.a[0], cpu.a[1]);
-        return 0;
-    case 276: // FindName
-        cpu.d[0] = find_name(m, cpu.a[0], cpu.a[1]);
-        return 0;
-    case 294: // FindTask
-        find_task(m);
-        return 0;
-    case 300: // SetTaskPri
-        set_task_pri(m);
-        return 0;
-    case 306: // SetSignal
-        set_signal(m);
-        return 0;
-    case 324: // Signal
-        signal(m);
-        return 0;
-    case 330: // AllocSignal
-        cpu.d[0] = (uint32_t)hle_exec_alloc_signal(m, (int8_t)cpu.d[0]);
-        return 0;
-    case 336: // FreeSignal
-        hle_exec_free_signal(m, cpu.d[0]);
-        return 0;
-    case 354: // AddPort
-        add_port(m);
-        return 0;
-    case 360: // RemPort
-        hle_remove(m, cpu.a[1]);
-        return 0;
-    case 366: // PutMsg
-        put_msg(m);
-        return 0;
-    case 372: // GetMsg
-        cpu.d[0] = hle_rem_head(m, cpu.a[0] + MP_MSGLIST);
-        return 0;
-    case 378: // ReplyMsg
-        hle_reply_msg(m, cpu.a[1]);
-        return 0;
-    case 390: // FindPort
-        cpu.d[0] = find_name(m, EXEC_PORTLIST, cpu.a[1]);
-        return 0;
-    case 558: // InitSemaphore
-        init_semaphore(m, cpu.a[0]);
-        return 0;
-    case 564: // ObtainSemaphore
-    case 576: // AttemptSemaphore
-    case 678: // ObtainSemaphoreShared
-    case 720: // AttemptSemaphoreShared
-        obtain_semaphore(m);
-        return 0;
-    case 570: // ReleaseSemaphore
-        release_semaphore(m);
-        return 0;
-    case 594: // FindSemaphore
-        cpu.d[0] = find_name(m, EXEC_SEMAPHORELIST, cpu.a[1]);
-        return 0;
-    case 600: // AddSemaphore
-        add_semaphore(m);
-        return 0;
-    case 606: // RemSemaphore
-        hle_remove(m, cpu.a[1]);
-        return 0;
-    case 624: // CopyMem
-    case 630: // CopyMemQuick
-        copy_mem(m);
-        return 0;
-    case 636: // CacheClearU
-    case 642: // CacheClearE
-        return 0;
-    case 648: // CacheControl
-        cache_control(m);
-        return 0;
-    case 318: // Wait
-    case 384: // WaitPort
-    case 444: // OpenDevice
-    case 450: // CloseDevice
-    case 456: // DoIO
-    case 462: // SendIO
-    case 468: // CheckIO
-    case 474: // WaitIO
-    case 480: // AbortIO
-    case 654: // CreateIORequest
-    case 666: // CreateMsgPort
-        return hle_exec_io_call(m, offset);
-    case 96:  // FindResident
-    case 408: // OldOpenLibrary
-    case 414: // CloseLibrary
-    case 420: // SetFunction
-    case 552: // OpenLibrary
-        return hle_exec_lib_call(m, offset);
-    case 522: // RawDoFmt
-        return hle_exec_raw_do_fmt(m);
-    case 198: // AllocMem
-    case 204: // AllocAbs
-    case 210: // FreeMem
-    case 216: // AvailMem
-    case 228: // FreeEntry
-    case 684: // AllocVec
-    case 690: // FreeVec
-        return hle_exec_mem_call(m, offset);
-    default:
-        return -1;
-    }
+    amiga_fatal(m, "exec Alert(0x%08X)", m.cpu.d[7]);
 }
+
+// The deepest vector that exec answers, AttemptSemaphoreShared.
+constexpr uint16_t EXEC_NEGSIZE = 720;
+static_assert(HLE_EXEC_BASE - EXEC_NEGSIZE >= 0xBFF000, "exec's low slots select no CIA");
+
+static const HleVector exec_vectors[] = {
+    {30, "Supervisor", supervisor},
+    {96, "FindResident", hle_done<exec_vec_find_resident>},
+    {108, "Alert", hle_done<alert>},
+    {120, "Disable", hle_done<disable>},
+    {126, "Enable", hle_done<enable>},
+    {132, "Forbid", [](Machine& m) { add_to_count(m, EXEC_TDNESTCNT, 1); return 0; }},
+    {138, "Permit", [](Machine& m) { add_to_count(m, EXEC_TDNESTCNT, -1); return 0; }},
+    {150, "SuperState", super_state},
+    {156, "UserState", user_state},
+    {162, "SetIntVector", hle_done<set_int_vector>},
+    {168, "AddIntServer", hle_done<add_int_server>},
+    {174, "RemIntServer", hle_done<rem_int_server>},
+    {180, "Cause", [](Machine& m) { hle_cause(m, m.cpu.a[1]); return 0; }},
+    {198, "AllocMem", hle_done<exec_vec_alloc_mem>},
+    {204, "AllocAbs", hle_done<exec_vec_alloc_abs>},
+    {210, "FreeMem", hle_done<exec_vec_free_mem>},
+    {216, "AvailMem", hle_done<exec_vec_avail_mem>},
+    {222, "AllocEntry", HLE_UNPROVIDED},
+    {228, "FreeEntry", hle_done<exec_vec_free_entry>},
+    {234, "Insert", hle_done<insert>},
+    {240, "AddHead", [](Machine& m) { link_after(m, m.cpu.a[0], m.cpu.a[1]); return 0; }},
+    {246, "AddTail", [](Machine& m) { hle_add_tail(m, m.cpu.a[0], m.cpu.a[1]); return 0; }},
+    {252, "Remove", [](Machine& m) { hle_remove(m, m.cpu.a[1]); return 0; }},
+    {258, "RemHead", [](Machine& m) { m.cpu.d[0] = hle_rem_head(m, m.cpu.a[0]); return 0; }},
+    {264, "RemTail", [](Machine& m) { m.cpu.d[0] = rem_tail(m, m.cpu.a[0]); return 0; }},
+    {270, "Enqueue", [](Machine& m) { hle_enqueue(m, m.cpu.a[0], m.cpu.a[1]); return 0; }},
+    {276, "FindName", [](Machine& m) { m.cpu.d[0] = find_name(m, m.cpu.a[0], m.cpu.a[1]); return 0; }},
+    {282, "AddTask", HLE_UNPROVIDED},
+    {288, "RemTask", HLE_UNPROVIDED},
+    {294, "FindTask", hle_done<find_task>},
+    {300, "SetTaskPri", hle_done<set_task_pri>},
+    {306, "SetSignal", hle_done<set_signal>},
+    {318, "Wait", exec_vec_wait},
+    {324, "Signal", hle_done<signal>},
+    {330, "AllocSignal",
+     [](Machine& m) {
+         m.cpu.d[0] = (uint32_t)hle_exec_alloc_signal(m, (int8_t)m.cpu.d[0]);
+         return 0;
+     }},
+    {336, "FreeSignal", [](Machine& m) { hle_exec_free_signal(m, m.cpu.d[0]); return 0; }},
+    {342, "AllocTrap", HLE_UNPROVIDED},
+    {354, "AddPort", hle_done<add_port>},
+    {360, "RemPort", [](Machine& m) { hle_remove(m, m.cpu.a[1]); return 0; }},
+    {366, "PutMsg", hle_done<put_msg>},
+    {372, "GetMsg", [](Machine& m) { m.cpu.d[0] = hle_rem_head(m, m.cpu.a[0] + MP_MSGLIST); return 0; }},
+    {378, "ReplyMsg", [](Machine& m) { hle_reply_msg(m, m.cpu.a[1]); return 0; }},
+    {384, "WaitPort", exec_vec_wait_port},
+    {390, "FindPort", [](Machine& m) { m.cpu.d[0] = find_name(m, EXEC_PORTLIST, m.cpu.a[1]); return 0; }},
+    {408, "OldOpenLibrary", exec_vec_old_open_library},
+    {414, "CloseLibrary", hle_done<exec_vec_close_library>},
+    {420, "SetFunction", hle_done<exec_vec_set_function>},
+    {444, "OpenDevice", hle_done<exec_vec_open_device>},
+    {450, "CloseDevice", hle_done<exec_vec_close_device>},
+    {456, "DoIO", exec_vec_do_io},
+    {462, "SendIO", hle_done<exec_vec_send_io>},
+    {468, "CheckIO", hle_done<exec_vec_check_io>},
+    {474, "WaitIO", exec_vec_wait_io},
+    {480, "AbortIO", hle_done<exec_vec_abort_io>},
+    {498, "OpenResource", HLE_UNPROVIDED},
+    {522, "RawDoFmt", hle_exec_raw_do_fmt},
+    {552, "OpenLibrary", exec_vec_open_library},
+    {558, "InitSemaphore", [](Machine& m) { init_semaphore(m, m.cpu.a[0]); return 0; }},
+    {564, "ObtainSemaphore", hle_done<obtain_semaphore>},
+    {570, "ReleaseSemaphore", hle_done<release_semaphore>},
+    {576, "AttemptSemaphore", hle_done<obtain_semaphore>},
+    {594, "FindSemaphore",
+     [](Machine& m) {
+         m.cpu.d[0] = find_name(m, EXEC_SEMAPHORELIST, m.cpu.a[1]);
+         return 0;
+     }},
+    {600, "AddSemaphore", hle_done<add_semaphore>},
+    {606, "RemSemaphore", [](Machine& m) { hle_remove(m, m.cpu.a[1]); return 0; }},
+    {624, "CopyMem", hle_done<copy_mem>},
+    {630, "CopyMemQuick", hle_done<copy_mem>},
+    {636, "CacheClearU", hle_nothing},
+    {642, "CacheClearE", hle_nothing},
+    {648, "CacheControl", hle_done<cache_control>},
+    {654, "CreateIORequest", hle_done<exec_vec_create_io_request>},
+    {660, "DeleteIORequest", HLE_UNPROVIDED},
+    {666, "CreateMsgPort", hle_done<exec_vec_create_msg_port>},
+    {672, "DeleteMsgPort", HLE_UNPROVIDED},
+    {678, "ObtainSemaphoreShared", hle_done<obtain_semaphore>},
+    {684, "AllocVec", hle_done<exec_vec_alloc_vec>},
+    {690, "FreeVec", hle_done<exec_vec_free_vec>},
+    {696, "CreatePool", HLE_UNPROVIDED},
+    {702, "DeletePool", HLE_UNPROVIDED},
+    {708, "AllocPooled", HLE_UNPROVIDED},
+    {714, "FreePooled", HLE_UNPROVIDED},
+    {720, "AttemptSemaphoreShared", hle_done<obtain_semaphore>},
+};
+
+const HleVectorTable hle_exec_vectors = {"exec.library", HLE_PAGE_EXEC, HLE_EXEC_BASE, EXEC_NEGSIZE,
+                                         exec_vectors};

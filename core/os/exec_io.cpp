@@ -5,6 +5,7 @@
 #include "core/machine/amiga.h"
 #include "core/hooks/game.h"
 #include "core/os/hle.h"
+#include "core/os/vectors.h"
 
 // Task: tc_SigAlloc +18, tc_SigWait +22, tc_SigRecvd +26.
 constexpr uint32_t TC_SIGALLOC = 18;
@@ -161,7 +162,7 @@ int hle_begin_io(Machine& m, uint32_t request)
 }
 
 // WaitPort: the first message, left on the port.
-static int wait_port(Machine& m)
+int exec_vec_wait_port(Machine& m)
 {
     uint32_t port = m.cpu.a[0];
     uint32_t first = hle_r32(m, port + MP_MSGLIST);
@@ -181,12 +182,12 @@ static void opened(Machine& m, uint32_t request, uint32_t device, uint32_t unit)
     m.cpu.d[0] = 0;
 }
 
-static void open_device(Machine& m)
+void exec_vec_open_device(Machine& m)
 {
     uint32_t name = m.cpu.a[0];
     uint32_t unit = m.cpu.d[0];
     uint32_t request = m.cpu.a[1];
-    if (hle_strcmp(m, name, "trackdisk.device") == 0) {
+    if (hle_strcmp(m, name, hle_td_vectors.name) == 0) {
         // A program finds the drives by opening unit after unit until one
         // fails, so the units past the game's drives must refuse.
         if (unit < 4 && unit < game_def.drive_count) {
@@ -195,10 +196,10 @@ static void open_device(Machine& m)
             hle_w8(m, request + IO_ERROR, (uint8_t)TDERR_BAD_UNIT_NUM);
             m.cpu.d[0] = (uint32_t)TDERR_BAD_UNIT_NUM;
         }
-    } else if (hle_strcmp(m, name, "input.device") == 0 && unit == 0) {
+    } else if (hle_strcmp(m, name, hle_input_vectors.name) == 0 && unit == 0) {
         opened(m, request, HLE_INPUT_BASE, 0);
         hle_input_activate(m);
-    } else if (hle_strcmp(m, name, "audio.device") == 0) {
+    } else if (hle_strcmp(m, name, hle_audio_vectors.name) == 0) {
         m.cpu.d[0] = (uint32_t)hle_audio_open(m, request);
     } else {
         char text[64];
@@ -209,7 +210,7 @@ static void open_device(Machine& m)
 
 // DoIO: the device finishes a quick request in the call, or keeps it (an
 // audio write) and replies it when done, which is waited for as WaitIO.
-static int do_io(Machine& m)
+int exec_vec_do_io(Machine& m)
 {
     uint32_t request = m.cpu.a[1];
     hle_w8(m, request + IO_FLAGS, IOF_QUICK);
@@ -223,7 +224,7 @@ static int do_io(Machine& m)
     return 0;
 }
 
-static void check_io(Machine& m)
+void exec_vec_check_io(Machine& m)
 {
     uint32_t request = m.cpu.a[1];
     bool back = (hle_r8(m, request + IO_FLAGS) & IOF_QUICK) || hle_r8(m, request + LN_TYPE) == NT_REPLYMSG;
@@ -232,7 +233,7 @@ static void check_io(Machine& m)
 
 // A request smaller than a Message would have its reply port and length
 // written past the block's end, over whatever follows it.
-static void create_io_request(Machine& m)
+void exec_vec_create_io_request(Machine& m)
 {
     uint32_t port = m.cpu.a[0];
     uint32_t size = m.cpu.d[0];
@@ -246,7 +247,7 @@ static void create_io_request(Machine& m)
     m.cpu.d[0] = block;
 }
 
-static void create_msg_port(Machine& m)
+void exec_vec_create_msg_port(Machine& m)
 {
     uint32_t port = hle_alloc(m, MP_SIZE, MEMF_PUBLIC | MEMF_CLEAR, 0);
     if (!port) {
@@ -266,44 +267,31 @@ static void create_msg_port(Machine& m)
     m.cpu.d[0] = port;
 }
 
-int hle_exec_io_call(Machine& m, uint32_t offset)
+int exec_vec_wait(Machine& m)
 {
-    CpuState& cpu = m.cpu;
-    switch (offset) {
-    case 318: // Wait
-        return hle_wait(m, cpu.d[0], 0, 0);
-    case 384: // WaitPort
-        return wait_port(m);
-    case 444: // OpenDevice
-        open_device(m);
-        return 0;
-    case 450: // CloseDevice
-        if (hle_r32(m, cpu.a[1] + IO_DEVICE) == HLE_AUDIO_BASE)
-            hle_audio_close(m, cpu.a[1]);
-        return 0;
-    case 456: // DoIO
-        return do_io(m);
-    case 462: // SendIO
-        hle_w8(m, cpu.a[1] + IO_FLAGS, 0);
-        hle_begin_io(m, cpu.a[1]);
-        return 0;
-    case 468: // CheckIO
-        check_io(m);
-        return 0;
-    case 474: // WaitIO
-        return hle_wait_io(m, cpu.a[1]);
-    case 480: // AbortIO
-        if (hle_r32(m, cpu.a[1] + IO_DEVICE) == HLE_AUDIO_BASE)
-            hle_audio_abort(m, cpu.a[1]);
-        cpu.d[0] = 0;
-        return 0;
-    case 654: // CreateIORequest
-        create_io_request(m);
-        return 0;
-    case 666: // CreateMsgPort
-        create_msg_port(m);
-        return 0;
-    default:
-        return -1;
-    }
+    return hle_wait(m, m.cpu.d[0], 0, 0);
+}
+
+void exec_vec_send_io(Machine& m)
+{
+    hle_w8(m, m.cpu.a[1] + IO_FLAGS, 0);
+    hle_begin_io(m, m.cpu.a[1]);
+}
+
+int exec_vec_wait_io(Machine& m)
+{
+    return hle_wait_io(m, m.cpu.a[1]);
+}
+
+void exec_vec_abort_io(Machine& m)
+{
+    if (hle_r32(m, m.cpu.a[1] + IO_DEVICE) == HLE_AUDIO_BASE)
+        hle_audio_abort(m, m.cpu.a[1]);
+    m.cpu.d[0] = 0;
+}
+
+void exec_vec_close_device(Machine& m)
+{
+    if (hle_r32(m, m.cpu.a[1] + IO_DEVICE) == HLE_AUDIO_BASE)
+        hle_audio_close(m, m.cpu.a[1]);
 }

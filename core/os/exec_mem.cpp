@@ -270,36 +270,48 @@ static uint32_t alloc_vec(Machine& m, uint32_t size, uint32_t requirements)
     return block + 4;
 }
 
-int hle_exec_mem_call(Machine& m, uint32_t offset)
+// AllocMem(D0 size, D1 requirements)
+void exec_vec_alloc_mem(Machine& m)
 {
-    CpuState& cpu = m.cpu;
-    switch (offset) {
-    case 198: // AllocMem(D0 size, D1 requirements)
-        cpu.d[0] = hle_alloc(m, cpu.d[0], cpu.d[1], 0);
-        return 0;
-    case 204: // AllocAbs(D0 size, A1 location)
-        cpu.d[0] = hle_alloc(m, cpu.d[0], 0, cpu.a[1]);
-        return 0;
-    case 210: // FreeMem(A1 block, D0 size)
-        if (cpu.a[1] && cpu.d[0])
-            hle_free(m, cpu.a[1], cpu.d[0]);
-        return 0;
-    case 216: // AvailMem(D1 requirements)
-        cpu.d[0] = hle_avail(m, cpu.d[1]);
-        return 0;
-    case 228: // FreeEntry(A0 MemList)
-        free_entry(m, cpu.a[0]);
-        return 0;
-    case 684: // AllocVec(D0 size, D1 requirements)
-        cpu.d[0] = alloc_vec(m, cpu.d[0], cpu.d[1]);
-        return 0;
-    case 690: // FreeVec(A1 block)
-        if (cpu.a[1])
-            hle_free(m, cpu.a[1] - 4, hle_r32(m, cpu.a[1] - 4));
-        return 0;
-    default:
-        return -1;
-    }
+    m.cpu.d[0] = hle_alloc(m, m.cpu.d[0], m.cpu.d[1], 0);
+}
+
+// AllocAbs(D0 size, A1 location)
+void exec_vec_alloc_abs(Machine& m)
+{
+    m.cpu.d[0] = hle_alloc(m, m.cpu.d[0], 0, m.cpu.a[1]);
+}
+
+// FreeMem(A1 block, D0 size)
+void exec_vec_free_mem(Machine& m)
+{
+    if (m.cpu.a[1] && m.cpu.d[0])
+        hle_free(m, m.cpu.a[1], m.cpu.d[0]);
+}
+
+// AvailMem(D1 requirements)
+void exec_vec_avail_mem(Machine& m)
+{
+    m.cpu.d[0] = hle_avail(m, m.cpu.d[1]);
+}
+
+// FreeEntry(A0 MemList)
+void exec_vec_free_entry(Machine& m)
+{
+    free_entry(m, m.cpu.a[0]);
+}
+
+// AllocVec(D0 size, D1 requirements)
+void exec_vec_alloc_vec(Machine& m)
+{
+    m.cpu.d[0] = alloc_vec(m, m.cpu.d[0], m.cpu.d[1]);
+}
+
+// FreeVec(A1 block)
+void exec_vec_free_vec(Machine& m)
+{
+    if (m.cpu.a[1])
+        hle_free(m, m.cpu.a[1] - 4, hle_r32(m, m.cpu.a[1] - 4));
 }
 
 void hle_mem_set(Machine& m, uint32_t header, const HleChunk* chunks, int count)

@@ -1,43 +1,16 @@
-// graphics.library (page 1 of the reserved range): the vector switch of the
-// display side, the initialisers, colours, colour maps, rasters and the
-// beam. Vectors it does not answer are the drawing and region vectors.
+// graphics.library (page 1 of the reserved range): its vector table, and
+// the display side's initialisers, colours, colour maps, rasters and the
+// beam. The drawing, region and sprite vectors live beside their work.
 #include "core/machine/amiga.h"
+#include "core/os/draw.h"
 #include "core/os/gfx.h"
 #include "core/os/hle.h"
+#include "core/os/vectors.h"
 
-enum GfxVector : uint32_t {
-    LVO_BLT_BITMAP = 30,
-    LVO_LOAD_RGB4 = 192,
-    LVO_INIT_RASTPORT = 198,
-    LVO_INIT_VPORT = 204,
-    LVO_MRGCOP = 210,
-    LVO_MAKE_VPORT = 216,
-    LVO_LOAD_VIEW = 222,
-    LVO_WAIT_BLIT = 228,
-    LVO_WAIT_TOF = 270,
-    LVO_SET_RGB4 = 288,
-    LVO_INIT_VIEW = 360,
-    LVO_VBEAM_POS = 384,
-    LVO_INIT_BITMAP = 390,
-    LVO_OWN_BLITTER = 456,
-    LVO_DISOWN_BLITTER = 462,
-    LVO_ALLOC_RASTER = 492,
-    LVO_FREE_RASTER = 498,
-    LVO_FREE_VPORT_COPLISTS = 540,
-    LVO_GET_COLOR_MAP = 570,
-    LVO_FREE_COLOR_MAP = 576,
-    LVO_GET_RGB4 = 582,
-    LVO_SET_CHIP_REV = 888,
-};
-
-// RastPort fields set by InitRastPort; its last 22 bytes are reserved.
-constexpr uint32_t RP_MASK = 24;      // Mask: planes written
-constexpr uint32_t RP_FGPEN = 25;     // FgPen
+// RastPort fields set by InitRastPort besides the drawing's; its last 22
+// bytes are reserved.
 constexpr uint32_t RP_AOLPEN = 27;    // AOlPen
-constexpr uint32_t RP_DRAWMODE = 28;  // DrawMode
-constexpr uint32_t RP_LINEPTRN = 34;  // LinePtrn
 constexpr uint32_t RP_CLEARED = 78;   // bytes cleared
-constexpr uint8_t JAM2 = 1;
 constexpr uint32_t SETCHIPREV_BEST = 0xFFFFFFFF;
 
 static void clear(Machine& m, uint32_t address, uint32_t size)
@@ -176,76 +149,105 @@ static void set_chip_rev(Machine& m, uint32_t want)
     m.cpu.d[0] = 31;
 }
 
-int hle_gfx_call(Machine& m, uint32_t lvo)
+static void load_rgb4_vector(Machine& m)
+{
+    load_rgb4(m, m.cpu.a[0], m.cpu.a[1], (int16_t)m.cpu.d[0]);
+}
+
+static void set_rgb4(Machine& m)
 {
     CpuState& cpu = m.cpu;
-    switch (lvo) {
-    case LVO_BLT_BITMAP:
-        cpu.d[0] = gfx_blt_bitmap(m);
-        return 0;
-    case LVO_LOAD_RGB4:
-        load_rgb4(m, cpu.a[0], cpu.a[1], (int16_t)cpu.d[0]);
-        return 0;
-    case LVO_INIT_RASTPORT:
-        hle_gfx_init_rastport(m, cpu.a[1]);
-        return 0;
-    case LVO_INIT_VPORT:
-        hle_gfx_init_vport(m, cpu.a[0]);
-        return 0;
-    case LVO_MRGCOP:
-        hle_gfx_mrgcop(m, cpu.a[1]);
-        return 0;
-    case LVO_MAKE_VPORT:
-        hle_gfx_make_vport(m, cpu.a[0], cpu.a[1]);
-        return 0;
-    case LVO_LOAD_VIEW:
-        hle_gfx_load_view(m, cpu.a[1]);
-        return 0;
-    case LVO_WAIT_BLIT:
-    case LVO_OWN_BLITTER:
-    case LVO_DISOWN_BLITTER:
-        return 0;
-    case LVO_WAIT_TOF:
-        m.hle.tof_frame = m.frame_count + 1;
-        cpu.pc = HLE_WAIT_TOF;
-        return 1;
-    case LVO_SET_RGB4:
-        gfx_set_color(m, cpu.a[0], cpu.d[0] & 31,
-                      (uint16_t)((cpu.d[1] & 15) << 8 | (cpu.d[2] & 15) << 4 | (cpu.d[3] & 15)));
-        return 0;
-    case LVO_INIT_VIEW:
-        hle_gfx_init_view(m, cpu.a[1]);
-        return 0;
-    case LVO_VBEAM_POS:
-        cpu.d[0] = (uint32_t)sched_line(m, amiga_now(m));
-        return 0;
-    case LVO_INIT_BITMAP:
-        init_bitmap(m, cpu.a[0], cpu.d[0], cpu.d[1], cpu.d[2]);
-        return 0;
-    case LVO_ALLOC_RASTER:
-        cpu.d[0] = hle_gfx_alloc_raster(m, cpu.d[0], cpu.d[1]);
-        return 0;
-    case LVO_FREE_RASTER:
-        hle_gfx_free_raster(m, cpu.a[0], cpu.d[0], cpu.d[1]);
-        return 0;
-    case LVO_FREE_VPORT_COPLISTS:
-        hle_gfx_free_vport_coplists(m, cpu.a[0]);
-        return 0;
-    case LVO_GET_COLOR_MAP:
-        cpu.d[0] = hle_gfx_color_map(m, cpu.d[0]);
-        return 0;
-    case LVO_FREE_COLOR_MAP:
-        hle_gfx_free_color_map(m, cpu.a[0]);
-        return 0;
-    case LVO_GET_RGB4:
-        cpu.d[0] = get_rgb4(m, cpu.a[0], cpu.d[0]);
-        return 0;
-    case LVO_SET_CHIP_REV:
-        set_chip_rev(m, cpu.d[0]);
-        return 0;
-    default:
-        if (gfx_sprite_call(m, lvo) == 0)
-            return 0;
-        return hle_draw_call(m, lvo);
-    }
+    gfx_set_color(m, cpu.a[0], cpu.d[0] & 31,
+                  (uint16_t)((cpu.d[1] & 15) << 8 | (cpu.d[2] & 15) << 4 | (cpu.d[3] & 15)));
 }
+
+static int wait_tof(Machine& m)
+{
+    m.hle.tof_frame = m.frame_count + 1;
+    m.cpu.pc = HLE_WAIT_TOF;
+    return 1;
+}
+
+static void init_bitmap_vector(Machine& m)
+{
+    init_bitmap(m, m.cpu.a[0], m.cpu.d[0], m.cpu.d[1], m.cpu.d[2]);
+}
+
+// The region vectors that return 1 do so whatever the region holds.
+static void or_rect_region(Machine& m)
+{
+    draw_region_op(m, m.cpu.a[0], m.cpu.a[1], 'o');
+    m.cpu.d[0] = 1;
+}
+
+static void clear_rect_region(Machine& m)
+{
+    draw_region_op(m, m.cpu.a[0], m.cpu.a[1], 'c');
+    m.cpu.d[0] = 1;
+}
+
+// The blits of this system finish within the call, so the blitter is
+// always free. SetChipRev is the deepest vector, below the free room of
+// the system image.
+static const HleVector gfx_vectors[] = {
+    {30, "BltBitMap", [](Machine& m) { m.cpu.d[0] = gfx_blt_bitmap(m); return 0; }},
+    {54, "TextLength", hle_done<draw_vec_text_length>},
+    {60, "Text", hle_done<draw_vec_text>},
+    {66, "SetFont", hle_done<draw_vec_set_font>},
+    {192, "LoadRGB4", hle_done<load_rgb4_vector>},
+    {198, "InitRastPort", [](Machine& m) { hle_gfx_init_rastport(m, m.cpu.a[1]); return 0; }},
+    {204, "InitVPort", [](Machine& m) { hle_gfx_init_vport(m, m.cpu.a[0]); return 0; }},
+    {210, "MrgCop", [](Machine& m) { hle_gfx_mrgcop(m, m.cpu.a[1]); return 0; }},
+    {216, "MakeVPort", [](Machine& m) { hle_gfx_make_vport(m, m.cpu.a[0], m.cpu.a[1]); return 0; }},
+    {222, "LoadView", [](Machine& m) { hle_gfx_load_view(m, m.cpu.a[1]); return 0; }},
+    {228, "WaitBlit", hle_nothing},
+    {234, "SetRast", hle_done<draw_vec_set_rast>},
+    {240, "Move", hle_done<draw_vec_move>},
+    {246, "Draw", hle_done<draw_vec_draw>},
+    {270, "WaitTOF", wait_tof},
+    {288, "SetRGB4", hle_done<set_rgb4>},
+    {300, "BltClear", hle_done<draw_vec_blt_clear>},
+    {306, "RectFill", hle_done<draw_vec_rect_fill>},
+    {318, "ReadPixel", hle_done<draw_vec_read_pixel>},
+    {324, "WritePixel", hle_done<draw_vec_write_pixel>},
+    {342, "SetAPen", hle_done<draw_vec_set_apen>},
+    {348, "SetBPen", hle_done<draw_vec_set_bpen>},
+    {354, "SetDrMd", hle_done<draw_vec_set_drmd>},
+    {360, "InitView", [](Machine& m) { hle_gfx_init_view(m, m.cpu.a[1]); return 0; }},
+    {366, "CBump", hle_done<draw_vec_cbump>},
+    {372, "CMove", hle_done<draw_vec_cmove>},
+    {378, "CWait", hle_done<draw_vec_cwait>},
+    {384, "VBeamPos", [](Machine& m) { m.cpu.d[0] = (uint32_t)sched_line(m, amiga_now(m)); return 0; }},
+    {390, "InitBitMap", hle_done<init_bitmap_vector>},
+    {408, "GetSprite", hle_done<gfx_vec_get_sprite>},
+    {414, "FreeSprite", hle_done<gfx_vec_free_sprite>},
+    {420, "ChangeSprite", hle_done<gfx_vec_change_sprite>},
+    {426, "MoveSprite", hle_done<gfx_vec_move_sprite>},
+    {456, "OwnBlitter", hle_nothing},
+    {462, "DisownBlitter", hle_nothing},
+    {492, "AllocRaster",
+     [](Machine& m) {
+         m.cpu.d[0] = hle_gfx_alloc_raster(m, m.cpu.d[0], m.cpu.d[1]);
+         return 0;
+     }},
+    {498, "FreeRaster",
+     [](Machine& m) {
+         hle_gfx_free_raster(m, m.cpu.a[0], m.cpu.d[0], m.cpu.d[1]);
+         return 0;
+     }},
+    {504, "AndRectRegion", [](Machine& m) { draw_region_op(m, m.cpu.a[0], m.cpu.a[1], 'a'); return 0; }},
+    {510, "OrRectRegion", hle_done<or_rect_region>},
+    {516, "NewRegion", hle_done<draw_vec_new_region>},
+    {522, "ClearRectRegion", hle_done<clear_rect_region>},
+    {528, "ClearRegion", hle_done<draw_vec_clear_region>},
+    {534, "DisposeRegion", hle_done<draw_vec_dispose_region>},
+    {540, "FreeVPortCopLists", [](Machine& m) { hle_gfx_free_vport_coplists(m, m.cpu.a[0]); return 0; }},
+    {570, "GetColorMap", [](Machine& m) { m.cpu.d[0] = hle_gfx_color_map(m, m.cpu.d[0]); return 0; }},
+    {576, "FreeColorMap", [](Machine& m) { hle_gfx_free_color_map(m, m.cpu.a[0]); return 0; }},
+    {582, "GetRGB4", [](Machine& m) { m.cpu.d[0] = get_rgb4(m, m.cpu.a[0], m.cpu.d[0]); return 0; }},
+    {606, "BltBitMapRastPort", hle_done<draw_vec_blt_bitmap_rastport>},
+    {888, "SetChipRev", [](Machine& m) { set_chip_rev(m, m.cpu.d[0]); return 0; }},
+};
+
+const HleVectorTable hle_gfx_vectors = {"graphics.library", HLE_PAGE_GRAPHICS, HLE_GFX_BASE, 888,
+                                        gfx_vectors};

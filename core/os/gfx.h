@@ -100,7 +100,10 @@ void hle_gfx_free_vport_coplists(Machine& m, uint32_t viewport);
 
 // Sets colour index of a ViewPort's ColorMap and its copper lists.
 void gfx_set_color(Machine& m, uint32_t viewport, uint32_t index, uint16_t colour);
-// The sprite vectors (GetSprite to MoveSprite): 0 done, -1 another vector.
-int gfx_sprite_call(Machine& m, uint32_t lvo);
+// The sprite vectors: GetSprite, FreeSprite, ChangeSprite and MoveSprite.
+void gfx_vec_get_sprite(Machine& m);
+void gfx_vec_free_sprite(Machine& m);
+void gfx_vec_change_sprite(Machine& m);
+void gfx_vec_move_sprite(Machine& m);
 // BltBitMap with the registers of its vector; returns the planes blitted.
 uint32_t gfx_blt_bitmap(Machine& m);

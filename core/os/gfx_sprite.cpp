@@ -5,10 +5,6 @@
 #include "core/os/gfx.h"
 #include "core/os/hle.h"
 
-constexpr uint32_t LVO_GET_SPRITE = 408;
-constexpr uint32_t LVO_FREE_SPRITE = 414;
-constexpr uint32_t LVO_CHANGE_SPRITE = 420;
-constexpr uint32_t LVO_MOVE_SPRITE = 426;
 constexpr uint32_t RESERVED = HLE_GFX_BASE + GFX_SPRITE_RESERVED;
 // The data word of the SPR0PTH move in the system copper list; each sprite's
 // pair of moves takes 8 bytes, the SPRxPTL data 4 bytes after SPRxPTH's.
@@ -59,35 +55,36 @@ static void gfx_sprite_position(Machine& m, uint32_t viewport, uint32_t sprite)
             (uint16_t)((end & 0xFF) << 8 | ((y >> 8) & 1) << 2 | ((end >> 8) & 1) << 1 | (x & 1)));
 }
 
-int gfx_sprite_call(Machine& m, uint32_t lvo)
+void gfx_vec_get_sprite(Machine& m)
+{
+    m.cpu.d[0] = (uint32_t)get_sprite(m, m.cpu.a[0], (int16_t)m.cpu.d[0]);
+}
+
+void gfx_vec_free_sprite(Machine& m)
 {
     CpuState& cpu = m.cpu;
-    switch (lvo) {
-    case LVO_GET_SPRITE:
-        cpu.d[0] = (uint32_t)get_sprite(m, cpu.a[0], (int16_t)cpu.d[0]);
-        return 0;
-    case LVO_FREE_SPRITE:
-        if ((cpu.d[0] & 0xFFFF) <= 7)
-            hle_w8(m, RESERVED, (uint8_t)(hle_r8(m, RESERVED) & ~(1u << (cpu.d[0] & 7))));
-        return 0;
-    case LVO_CHANGE_SPRITE: {
-        uint32_t sprite = cpu.a[1];
-        uint32_t data = cpu.a[2];
-        hle_w32(m, sprite + SS_POSCTLDATA, data);
-        uint16_t num = hle_r16(m, sprite + SS_NUM);
-        if (num <= 7) {
-            hle_w16(m, COPINIT_SPRITE_PTH + 8 * num, (uint16_t)(data >> 16));
-            hle_w16(m, COPINIT_SPRITE_PTH + 4 + 8 * num, (uint16_t)data);
-        }
-        gfx_sprite_position(m, cpu.a[0], sprite);
-        return 0;
+    if ((cpu.d[0] & 0xFFFF) <= 7)
+        hle_w8(m, RESERVED, (uint8_t)(hle_r8(m, RESERVED) & ~(1u << (cpu.d[0] & 7))));
+}
+
+void gfx_vec_change_sprite(Machine& m)
+{
+    CpuState& cpu = m.cpu;
+    uint32_t sprite = cpu.a[1];
+    uint32_t data = cpu.a[2];
+    hle_w32(m, sprite + SS_POSCTLDATA, data);
+    uint16_t num = hle_r16(m, sprite + SS_NUM);
+    if (num <= 7) {
+        hle_w16(m, COPINIT_SPRITE_PTH + 8 * num, (uint16_t)(data >> 16));
+        hle_w16(m, COPINIT_SPRITE_PTH + 4 + 8 * num, (uint16_t)data);
     }
-    case LVO_MOVE_SPRITE:
-        hle_w16(m, cpu.a[1] + SS_X, (uint16_t)cpu.d[0]);
-        hle_w16(m, cpu.a[1] + SS_Y, (uint16_t)cpu.d[1]);
-        gfx_sprite_position(m, cpu.a[0], cpu.a[1]);
-        return 0;
-    default:
-        return -1;
-    }
+    gfx_sprite_position(m, cpu.a[0], sprite);
+}
+
+void gfx_vec_move_sprite(Machine& m)
+{
+    CpuState& cpu = m.cpu;
+    hle_w16(m, cpu.a[1] + SS_X, (uint16_t)cpu.d[0]);
+    hle_w16(m, cpu.a[1] + SS_Y, (uint16_t)cpu.d[1]);
+    gfx_sprite_position(m, cpu.a[0], cpu.a[1]);
 }

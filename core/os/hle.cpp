@@ -164,11 +164,6 @@ void hle_jump_table(Machine& m, uint32_t base, uint32_t negsize, uint32_t page)
     }
 }
 
-int hle_res_call(Machine&, uint32_t, uint32_t)
-{
-    return -1;
-}
-
 void hle_res_build(Machine&) {}
 
 void hle_timer_vblank(Machine&) {}

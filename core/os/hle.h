@@ -62,7 +62,6 @@ constexpr uint32_t HLE_INPUT_EVENTS = 0xC02F00;   // input.device's 16 InputEven
 constexpr uint32_t HLE_DOS_ROMTAG = 0xC03700;     // dos.library's Resident
 
 // ExecBase fields and the interrupt vectors inside it.
-constexpr uint32_t EXEC_NEGSIZE = 630; // bytes of its jump table, which begins slow RAM
 constexpr uint32_t EXEC_THIS_TASK = HLE_EXEC_BASE + 276; // ThisTask
 constexpr uint32_t EXEC_IDNESTCNT = HLE_EXEC_BASE + 294; // IDNestCnt, -1 = interrupts on
 constexpr uint32_t EXEC_MEMLIST = HLE_EXEC_BASE + 322;   // MemList
@@ -273,13 +272,30 @@ struct HleChunk {
 };
 // Links the chunks in order as the header's whole free list.
 void hle_mem_set(Machine& m, uint32_t header, const HleChunk* chunks, int count);
-// exec's memory vectors; -1 for any other offset.
-int hle_exec_mem_call(Machine& m, uint32_t offset);
+// exec's memory vectors.
+void exec_vec_alloc_mem(Machine& m);
+void exec_vec_alloc_abs(Machine& m);
+void exec_vec_free_mem(Machine& m);
+void exec_vec_avail_mem(Machine& m);
+void exec_vec_free_entry(Machine& m);
+void exec_vec_alloc_vec(Machine& m);
+void exec_vec_free_vec(Machine& m);
 
 // exec: waits, ports and I/O. IORequest bit IOF_QUICK of io_Flags.
 constexpr uint8_t IOF_QUICK = 1;
-// exec's wait and I/O vectors; -1 for any other offset.
-int hle_exec_io_call(Machine& m, uint32_t offset);
+// exec's wait and I/O vectors; those that return int may wait, as the
+// vector handlers do.
+int exec_vec_wait(Machine& m);
+int exec_vec_wait_port(Machine& m);
+void exec_vec_open_device(Machine& m);
+int exec_vec_do_io(Machine& m);
+void exec_vec_send_io(Machine& m);
+void exec_vec_check_io(Machine& m);
+int exec_vec_wait_io(Machine& m);
+void exec_vec_abort_io(Machine& m);
+void exec_vec_close_device(Machine& m);
+void exec_vec_create_io_request(Machine& m);
+void exec_vec_create_msg_port(Machine& m);
 // Waits for signals of mask, for a message on port or for a request to come
 // back: 0 when the wait is already over, 1 when PC was moved to HLE_WAIT.
 int hle_wait(Machine& m, uint32_t mask, uint32_t port, uint32_t request);
@@ -296,9 +312,12 @@ void hle_cause(Machine& m, uint32_t interrupt);
 int32_t hle_exec_alloc_signal(Machine& m, int32_t number);
 void hle_exec_free_signal(Machine& m, uint32_t number);
 
-// exec's library vectors (FindResident, OldOpenLibrary, CloseLibrary,
-// SetFunction, OpenLibrary); -1 for any other offset.
-int hle_exec_lib_call(Machine& m, uint32_t offset);
+// exec's library vectors; the opens may call the library's 68000 code.
+void exec_vec_find_resident(Machine& m);
+int exec_vec_old_open_library(Machine& m);
+void exec_vec_close_library(Machine& m);
+void exec_vec_set_function(Machine& m);
+int exec_vec_open_library(Machine& m);
 // exec RawDoFmt: calls the program's putChProc through continuations.
 int hle_exec_raw_do_fmt(Machine& m);
 // Formats the text of a RawDoFmt format and data stream into a new block
@@ -325,25 +344,12 @@ void hle_input_event(Machine& m, uint8_t ie_class, uint16_t code, int32_t x, int
 // The system image, built in cleared RAM at every boot.
 void hle_build(Machine& m);
 
-// Page handlers: negative = not implemented, 0 = done (return from
-// subroutine), positive = the handler has set the PC.
-int hle_exec_call(Machine& m, uint32_t offset);
-int hle_gfx_call(Machine& m, uint32_t offset);
-// The drawing and region vectors of graphics.library, which hle_gfx_call
-// passes every vector it does not answer to: 0 done, -1 not provided.
-int hle_draw_call(Machine& m, uint32_t lvo);
-int hle_td_call(Machine& m, uint32_t offset);
 // Carries out one trackdisk request; results only in io_Error and io_Actual.
 void hle_td_io(Machine& m, uint32_t request);
 // Refreshes dos's volumes after a disk change.
 void hle_dos_mount(Machine& m);
-int hle_in_call(Machine& m, uint32_t offset);
-int hle_int_call(Machine& m, uint32_t offset);
-int hle_dos_call(Machine& m, uint32_t offset);
-int hle_layers_call(Machine& m, uint32_t offset);
-int hle_audio_call(Machine& m, uint32_t offset);
-// Resources and devices of pages 16-22: every call is refused.
-int hle_res_call(Machine& m, uint32_t page, uint32_t offset);
+// The resources of the system image: none is built, every call to one is
+// refused.
 void hle_res_build(Machine& m);
 
 // Native work reached through internal entries and continuations.

@@ -4,6 +4,7 @@
 // that queued them. Nothing is produced until the device is active.
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
+#include "core/os/vectors.h"
 
 constexpr int MAX_EVENTS = 16;
 // InputEvent: ie_NextEvent +0, ie_Class +4, ie_SubClass +5, ie_Code u16 +6,
@@ -200,24 +201,22 @@ void hle_input_io(Machine& m, uint32_t request)
     }
 }
 
-int hle_in_call(Machine& m, uint32_t offset)
+static void begin_io(Machine& m)
 {
     uint32_t request = m.cpu.a[1];
-    switch (offset) {
-    case 30: { // BeginIO
-        hle_input_io(m, request);
-        if (m.fatal || (hle_r8(m, request + IO_FLAGS) & IOF_QUICK))
-            return 0;
-        hle_w8(m, request + LN_TYPE, NT_REPLYMSG);
-        uint32_t port = hle_r32(m, request + MN_REPLYPORT);
-        if (port)
-            hle_put_msg(m, port, request);
-        return 0;
-    }
-    case 36: // AbortIO: every request is finished in its call
-        m.cpu.d[0] = 0;
-        return 0;
-    default:
-        return -1;
-    }
+    hle_input_io(m, request);
+    if (m.fatal || (hle_r8(m, request + IO_FLAGS) & IOF_QUICK))
+        return;
+    hle_w8(m, request + LN_TYPE, NT_REPLYMSG);
+    uint32_t port = hle_r32(m, request + MN_REPLYPORT);
+    if (port)
+        hle_put_msg(m, port, request);
 }
+
+// AbortIO finds nothing to abort: every request is finished in its call.
+static const HleVector input_vectors[] = {
+    {30, "BeginIO", hle_done<begin_io>},
+    {36, "AbortIO", [](Machine& m) { m.cpu.d[0] = 0; return 0; }},
+};
+
+const HleVectorTable hle_input_vectors = {"input.device", HLE_PAGE_INPUT, HLE_INPUT_BASE, 36, input_vectors};

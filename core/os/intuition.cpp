@@ -9,6 +9,7 @@
 #include "core/os/draw.h"
 #include "core/os/gfx.h"
 #include "core/os/intuition.h"
+#include "core/os/vectors.h"
 
 // NewScreen (32 bytes).
 constexpr uint32_t NS_LEFTEDGE = 0;
@@ -63,26 +64,6 @@ constexpr uint8_t PA_IGNORE = 2;
 // A guest list longer than this is taken for a loop in its links.
 constexpr int MAX_SCREENS = 64;
 constexpr int MAX_WINDOWS = 64;
-
-constexpr uint32_t LVO_CLEAR_POINTER = 60;
-constexpr uint32_t LVO_CLOSE_SCREEN = 66;
-constexpr uint32_t LVO_CLOSE_WINDOW = 72;
-constexpr uint32_t LVO_CLOSE_WORKBENCH = 78;
-constexpr uint32_t LVO_CURRENT_TIME = 84;
-constexpr uint32_t LVO_MODIFY_IDCMP = 150;
-constexpr uint32_t LVO_OPEN_SCREEN = 198;
-constexpr uint32_t LVO_OPEN_WINDOW = 204;
-constexpr uint32_t LVO_OPEN_WORKBENCH = 210;
-constexpr uint32_t LVO_SET_POINTER = 270;
-constexpr uint32_t LVO_SHOW_TITLE = 282;
-constexpr uint32_t LVO_VIEW_ADDRESS = 294;
-constexpr uint32_t LVO_MAKE_SCREEN = 378;
-constexpr uint32_t LVO_REMAKE_DISPLAY = 384;
-constexpr uint32_t LVO_RETHINK_DISPLAY = 390;
-constexpr uint32_t LVO_ALLOC_REMEMBER = 396;
-constexpr uint32_t LVO_FREE_REMEMBER = 408;
-constexpr uint32_t LVO_LOCK_IBASE = 414;
-constexpr uint32_t LVO_UNLOCK_IBASE = 420;
 
 static void no_memory(Machine& m, const char* what)
 {
@@ -434,85 +415,74 @@ static void close_window(Machine& m, uint32_t window)
     hle_free(m, window, WINDOW_SIZE);
 }
 
-int hle_int_call(Machine& m, uint32_t lvo)
+static void close_workbench(Machine& m)
+{
+    HleState& h = m.hle;
+    m.cpu.d[0] = h.cli_window && h.endcli;
+    if (m.cpu.d[0])
+        h.cli_window = 0;
+}
+
+static void current_time(Machine& m)
+{
+    uint32_t seconds, micros;
+    hle_dos_time(m, seconds, micros);
+    hle_w32(m, m.cpu.a[0], seconds);
+    hle_w32(m, m.cpu.a[1], micros);
+}
+
+static void open_workbench(Machine& m)
+{
+    amiga_fatal(m, "OpenWorkBench: the Workbench screen needs Kickstart's ROM font (topaz), "
+                   "which this runtime does not have");
+}
+
+static void set_pointer(Machine& m)
 {
     CpuState& cpu = m.cpu;
     uint32_t a0 = cpu.a[0];
-    switch (lvo) {
-    case LVO_CLEAR_POINTER:
-        hle_w32(m, a0 + WD_POINTER, 0);
-        return 0;
-    case LVO_CLOSE_SCREEN:
-        close_screen(m, a0);
-        cpu.d[0] = 1;
-        return 0;
-    case LVO_CLOSE_WINDOW:
-        close_window(m, a0);
-        return 0;
-    case LVO_CLOSE_WORKBENCH: {
-        HleState& h = m.hle;
-        cpu.d[0] = h.cli_window && h.endcli;
-        if (cpu.d[0])
-            h.cli_window = 0;
-        return 0;
-    }
-    case LVO_CURRENT_TIME: {
-        uint32_t seconds, micros;
-        hle_dos_time(m, seconds, micros);
-        hle_w32(m, a0, seconds);
-        hle_w32(m, cpu.a[1], micros);
-        return 0;
-    }
-    case LVO_MODIFY_IDCMP:
-        int_set_idcmp(m, a0, cpu.d[0]);
-        return 0;
-    case LVO_OPEN_SCREEN:
-        cpu.d[0] = open_screen(m, a0);
-        return 0;
-    case LVO_OPEN_WINDOW:
-        cpu.d[0] = open_window(m, a0);
-        return 0;
-    case LVO_OPEN_WORKBENCH:
-        amiga_fatal(m, "OpenWorkBench: the Workbench screen needs Kickstart's ROM font (topaz), "
-                       "which this runtime does not have");
-        return 0;
-    case LVO_SET_POINTER:
-        hle_w32(m, a0 + WD_POINTER, cpu.a[1]);
-        hle_w8(m, a0 + WD_PTRHEIGHT, (uint8_t)cpu.d[0]);
-        hle_w8(m, a0 + WD_PTRWIDTH, (uint8_t)cpu.d[1]);
-        hle_w8(m, a0 + WD_XOFFSET, (uint8_t)cpu.d[2]);
-        hle_w8(m, a0 + WD_YOFFSET, (uint8_t)cpu.d[3]);
-        return 0;
-    case LVO_SHOW_TITLE: {
-        uint16_t flags = hle_r16(m, a0 + SC_FLAGS);
-        hle_w16(m, a0 + SC_FLAGS, (uint16_t)(cpu.d[0] ? flags | SHOWTITLE : flags & ~SHOWTITLE));
-        return 0;
-    }
-    case LVO_VIEW_ADDRESS:
-        cpu.d[0] = IB_VIEWLORD;
-        return 0;
-    case LVO_MAKE_SCREEN:
-        hle_gfx_make_vport(m, IB_VIEWLORD, a0 + SC_VIEWPORT);
-        return 0;
-    case LVO_REMAKE_DISPLAY:
-    case LVO_RETHINK_DISPLAY:
-        int_rethink(m);
-        return 0;
-    case LVO_ALLOC_REMEMBER:
-        int_alloc_remember(m);
-        return 0;
-    case LVO_FREE_REMEMBER:
-        int_free_remember(m);
-        return 0;
-    case LVO_LOCK_IBASE:
-        cpu.d[0] = 0;
-        return 0;
-    case LVO_UNLOCK_IBASE:
-        return 0;
-    default:
-        return -1;
-    }
+    hle_w32(m, a0 + WD_POINTER, cpu.a[1]);
+    hle_w8(m, a0 + WD_PTRHEIGHT, (uint8_t)cpu.d[0]);
+    hle_w8(m, a0 + WD_PTRWIDTH, (uint8_t)cpu.d[1]);
+    hle_w8(m, a0 + WD_XOFFSET, (uint8_t)cpu.d[2]);
+    hle_w8(m, a0 + WD_YOFFSET, (uint8_t)cpu.d[3]);
 }
+
+static void show_title(Machine& m)
+{
+    uint32_t a0 = m.cpu.a[0];
+    uint16_t flags = hle_r16(m, a0 + SC_FLAGS);
+    hle_w16(m, a0 + SC_FLAGS, (uint16_t)(m.cpu.d[0] ? flags | SHOWTITLE : flags & ~SHOWTITLE));
+}
+
+static const HleVector intuition_vectors[] = {
+    {60, "ClearPointer", [](Machine& m) { hle_w32(m, m.cpu.a[0] + WD_POINTER, 0); return 0; }},
+    {66, "CloseScreen", [](Machine& m) { close_screen(m, m.cpu.a[0]); m.cpu.d[0] = 1; return 0; }},
+    {72, "CloseWindow", [](Machine& m) { close_window(m, m.cpu.a[0]); return 0; }},
+    {78, "CloseWorkBench", hle_done<close_workbench>},
+    {84, "CurrentTime", hle_done<current_time>},
+    {150, "ModifyIDCMP", [](Machine& m) { int_set_idcmp(m, m.cpu.a[0], m.cpu.d[0]); return 0; }},
+    {198, "OpenScreen", [](Machine& m) { m.cpu.d[0] = open_screen(m, m.cpu.a[0]); return 0; }},
+    {204, "OpenWindow", [](Machine& m) { m.cpu.d[0] = open_window(m, m.cpu.a[0]); return 0; }},
+    {210, "OpenWorkBench", hle_done<open_workbench>},
+    {270, "SetPointer", hle_done<set_pointer>},
+    {282, "ShowTitle", hle_done<show_title>},
+    {294, "ViewAddress", [](Machine& m) { m.cpu.d[0] = IB_VIEWLORD; return 0; }},
+    {378, "MakeScreen",
+     [](Machine& m) {
+         hle_gfx_make_vport(m, IB_VIEWLORD, m.cpu.a[0] + SC_VIEWPORT);
+         return 0;
+     }},
+    {384, "RemakeDisplay", hle_done<int_rethink>},
+    {390, "RethinkDisplay", hle_done<int_rethink>},
+    {396, "AllocRemember", hle_done<int_alloc_remember>},
+    {408, "FreeRemember", hle_done<int_free_remember>},
+    {414, "LockIBase", [](Machine& m) { m.cpu.d[0] = 0; return 0; }},
+    {420, "UnlockIBase", hle_nothing},
+};
+
+const HleVectorTable hle_intuition_vectors = {"intuition.library", HLE_PAGE_INTUITION, HLE_INTUITION_BASE,
+                                              468, intuition_vectors};
 
 void hle_int_build(Machine& m)
 {

@@ -10,8 +10,10 @@
 #include <cstring>
 
 #include "core/machine/amiga.h"
+#include "core/machine/mem.h"
 #include "core/os/hle.h"
 #include "core/os/dos.h"
+#include "core/os/vectors.h"
 
 // Library fields beyond the Node.
 constexpr uint32_t LIB_FLAGS = 14;   // lib_Flags
@@ -46,17 +48,11 @@ constexpr uint32_t MAX_VECTORS = 0xFFFF / 6;
 // no list of a running system comes near this many nodes.
 constexpr int LIST_WALK_LIMIT = 0x10000;
 
-struct FixedLibrary {
-    const char* name; // ln_Name
-    uint32_t base;    // its base in the system image
-};
-
 // Opened without calling any Open routine. dos.library is handed out only
 // once DOS has booted.
-static const FixedLibrary fixed_libraries[] = {
-    {"exec.library", HLE_EXEC_BASE},           {"graphics.library", HLE_GFX_BASE},
-    {"intuition.library", HLE_INTUITION_BASE}, {"dos.library", HLE_DOS_BASE},
-    {"expansion.library", HLE_EXPANSION_BASE}, {"layers.library", HLE_LAYERS_BASE},
+static const HleVectorTable* const fixed_libraries[] = {
+    &hle_exec_vectors, &hle_gfx_vectors,       &hle_intuition_vectors,
+    &hle_dos_vectors,  &hle_expansion_vectors, &hle_layers_vectors,
 };
 
 static void return_to_caller(Machine& m)
@@ -329,14 +325,14 @@ static int make_library(Machine& m, const char* name, uint32_t seglist, uint32_t
 static int open_library(Machine& m, uint32_t version)
 {
     CpuState& cpu = m.cpu;
-    for (const FixedLibrary& lib : fixed_libraries) {
-        if (lib.base == HLE_DOS_BASE && !m.hle.dos_up)
+    for (const HleVectorTable* lib : fixed_libraries) {
+        if (lib->base == HLE_DOS_BASE && !m.hle.dos_up)
             continue;
-        if (hle_strcmp(m, cpu.a[1], lib.name) == 0) {
+        if (hle_strcmp(m, cpu.a[1], lib->name) == 0) {
             cpu.d[0] = 0;
-            if (hle_r16(m, lib.base + LIB_VERSION) >= version) {
-                add_open_count(m, lib.base, 1);
-                cpu.d[0] = lib.base;
+            if (hle_r16(m, lib->base + LIB_VERSION) >= version) {
+                add_open_count(m, lib->base, 1);
+                cpu.d[0] = lib->base;
             }
             return 0;
         }
@@ -367,7 +363,7 @@ static int open_library(Machine& m, uint32_t version)
 
 // SetFunction: A1 library, A0 offset (its low word, signed), D0 the new
 // function; D0 = the old one.
-static void set_function(Machine& m)
+void exec_vec_set_function(Machine& m)
 {
     CpuState& cpu = m.cpu;
     int16_t offset = (int16_t)(cpu.a[0] & 0xFFFF);
@@ -378,13 +374,19 @@ static void set_function(Machine& m)
                     offset);
         return;
     }
+    // exec's slots below slow RAM are answered by the memory map and stay as built.
+    if (!mem_ram(m, slot + 2)) {
+        amiga_fatal(m, "exec SetFunction: library 0x%06X offset %d has its slot outside RAM",
+                    cpu.a[1] & 0xFFFFFF, offset);
+        return;
+    }
     hle_w32(m, slot + 2, cpu.d[0]);
     hle_w8(m, cpu.a[1] + LIB_FLAGS, hle_r8(m, cpu.a[1] + LIB_FLAGS) | LIBF_CHANGED);
     cpu.d[0] = old;
 }
 
 // FindResident: only dos.library's ROMTag, which a bootblock starts DOS from.
-static void find_resident(Machine& m)
+void exec_vec_find_resident(Machine& m)
 {
     char name[64];
     hle_name(m, m.cpu.a[1], name);
@@ -395,26 +397,20 @@ static void find_resident(Machine& m)
     m.cpu.d[0] = HLE_DOS_ROMTAG;
 }
 
-int hle_exec_lib_call(Machine& m, uint32_t offset)
+int exec_vec_old_open_library(Machine& m)
 {
-    switch (offset) {
-    case 96: // FindResident
-        find_resident(m);
-        return 0;
-    case 408: // OldOpenLibrary
-        return open_library(m, 0);
-    case 414: // CloseLibrary
-        if (m.cpu.a[1])
-            add_open_count(m, m.cpu.a[1], -1);
-        return 0;
-    case 420: // SetFunction
-        set_function(m);
-        return 0;
-    case 552: // OpenLibrary
-        return open_library(m, m.cpu.d[0]);
-    default:
-        return -1;
-    }
+    return open_library(m, 0);
+}
+
+void exec_vec_close_library(Machine& m)
+{
+    if (m.cpu.a[1])
+        add_open_count(m, m.cpu.a[1], -1);
+}
+
+int exec_vec_open_library(Machine& m)
+{
+    return open_library(m, m.cpu.d[0]);
 }
 
 void hle_exec_lib_continue(Machine& m, const HleFrame& frame)

@@ -5,6 +5,7 @@
 #include "core/machine/amiga.h"
 #include "core/hooks/game.h"
 #include "core/os/hle.h"
+#include "core/os/vectors.h"
 #include "core/machine/mem.h"
 
 constexpr uint32_t CYLINDER_BYTES = 11264; // 2 heads x 11 sectors x 512 bytes
@@ -171,25 +172,23 @@ void hle_td_io(Machine& m, uint32_t request)
     }
 }
 
-int hle_td_call(Machine& m, uint32_t offset)
+static void begin_io(Machine& m)
 {
     uint32_t request = m.cpu.a[1];
-    switch (offset) {
-    case 30: // BeginIO
-        hle_td_io(m, request);
-        if (!(hle_r8(m, request + IO_FLAGS) & 1)) {
-            hle_w8(m, request + 8, 7); // NT_REPLYMSG
-            if (uint32_t port = hle_r32(m, request + 14))
-                hle_put_msg(m, port, request);
-        }
-        return 0;
-    case 36: // AbortIO
-        m.cpu.d[0] = 0;
-        return 0;
-    default:
-        return -1;
+    hle_td_io(m, request);
+    if (!(hle_r8(m, request + IO_FLAGS) & 1)) {
+        hle_w8(m, request + 8, 7); // NT_REPLYMSG
+        if (uint32_t port = hle_r32(m, request + 14))
+            hle_put_msg(m, port, request);
     }
 }
+
+static const HleVector td_vectors[] = {
+    {30, "BeginIO", hle_done<begin_io>},
+    {36, "AbortIO", [](Machine& m) { m.cpu.d[0] = 0; return 0; }},
+};
+
+const HleVectorTable hle_td_vectors = {"trackdisk.device", HLE_PAGE_TRACKDISK, HLE_TD_BASE, 36, td_vectors};
 
 int amiga_insert(Machine& m, int drive, int role)
 {

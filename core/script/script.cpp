@@ -5,8 +5,11 @@
 #include "core/script/script.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/hooks/game.h"
@@ -80,10 +83,40 @@ struct ScriptWords {
     int count;      // words found, at most 2
 };
 
+// The text after the directive word, where "%*s" leaves it.
+static const char* after_word(const char* text)
+{
+    while (std::isspace((unsigned char)*text))
+        text++;
+    while (*text && !std::isspace((unsigned char)*text))
+        text++;
+    return text;
+}
+
+// Reads up to count numbers from text as "%d %d" would (blanks, a sign and
+// digits; what follows the digits is left): how many were read before the
+// first that is missing, or -1 when one does not fit in 32 bits, where "%d"
+// would have wrapped it into another number.
+static int numbers_read(const char* text, int count, int32_t* values)
+{
+    for (int i = 0; i < count; i++) {
+        char* end;
+        errno = 0;
+        long long value = std::strtoll(text, &end, 10);
+        if (end == text)
+            return i;
+        if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+            return -1;
+        values[i] = (int32_t)value;
+        text = end;
+    }
+    return count;
+}
+
 static int run_wait(Machine&, Script& s, const ScriptWords&)
 {
-    int frames;
-    if (std::sscanf(s.line_text, "%*s %d", &frames) != 1)
+    int32_t frames;
+    if (numbers_read(after_word(s.line_text), 1, &frames) != 1)
         return unknown_directive(s);
     s.action = ACTION_WAIT;
     s.arg_a = frames;
@@ -93,13 +126,14 @@ static int run_wait(Machine&, Script& s, const ScriptWords&)
 static int run_until(Machine&, Script& s, const ScriptWords&)
 {
     char what[16];
-    int colours, timeout = UNTIL_TIMEOUT;
-    if (std::sscanf(s.line_text, "%*s %15s %d %d", what, &colours, &timeout) < 2 ||
-        std::strcmp(what, "colours") != 0)
+    int used = 0;
+    int32_t values[2] = {0, UNTIL_TIMEOUT};
+    if (std::sscanf(s.line_text, "%*s %15s%n", what, &used) != 1 ||
+        std::strcmp(what, "colours") != 0 || numbers_read(s.line_text + used, 2, values) < 1)
         return line_error(s, "expected `until colours <n> [<timeout>]`");
     s.action = ACTION_UNTIL;
-    s.arg_a = colours;
-    s.arg_b = timeout;
+    s.arg_a = values[0];
+    s.arg_b = values[1];
     return GO_ON;
 }
 
@@ -118,12 +152,15 @@ static int run_key(Machine&, Script& s, const ScriptWords& w)
 
 static int run_click(Machine&, Script& s, const ScriptWords&)
 {
-    int x, y;
+    int32_t place[2];
+    int found = numbers_read(after_word(s.line_text), 2, place);
+    if (found < 0)
+        return unknown_directive(s);
     s.action = ACTION_CLICK;
     s.button = 0;
-    if (std::sscanf(s.line_text, "%*s %d %d", &x, &y) == 2) {
-        s.arg_a = x;
-        s.arg_b = y;
+    if (found == 2) {
+        s.arg_a = place[0];
+        s.arg_b = place[1];
         s.click_step = 0;
     } else {
         s.click_step = 2;
@@ -144,12 +181,12 @@ static int run_other_click(Machine&, Script& s, const ScriptWords& w)
 
 static int run_mouse(Machine&, Script& s, const ScriptWords&)
 {
-    int dx, dy;
-    if (std::sscanf(s.line_text, "%*s %d %d", &dx, &dy) != 2)
+    int32_t move[2];
+    if (numbers_read(after_word(s.line_text), 2, move) != 2)
         return unknown_directive(s);
     s.action = ACTION_MOUSE;
-    s.arg_a = dx;
-    s.arg_b = dy;
+    s.arg_a = move[0];
+    s.arg_b = move[1];
     return GO_ON;
 }
 
@@ -394,6 +431,10 @@ static bool read_line(Script& s)
     for (; at[length] && at[length] != '\n'; length++)
         if (kept < sizeof s.line_text - 1)
             s.line_text[kept++] = at[length];
+    // The CR of a CR LF line end is no part of the line, nor of what an
+    // error message quotes of it.
+    if (kept == length && kept && s.line_text[kept - 1] == '\r')
+        kept--;
     s.line_text[kept] = 0;
     s.read_pos += length + (at[length] == '\n');
     s.line_no++;
@@ -408,6 +449,21 @@ static bool line_blank(const Script& s)
     while (*at == ' ' || *at == '\t')
         at++;
     return *at == 0 || *at == '\r';
+}
+
+ScriptCut script_cut(const char* text, uint64_t length, int more)
+{
+    ScriptCut cut = {length, 0, 0};
+    const char* nul = static_cast<const char*>(std::memchr(text, 0, length));
+    if (!nul && !more)
+        return cut;
+    uint64_t start = nul ? (uint64_t)(nul - text) : length;
+    while (start > 0 && text[start - 1] != '\n')
+        start--;
+    cut.length = start;
+    cut.line = 1 + (int32_t)std::count(text, text + start, '\n');
+    cut.nul = nul != nullptr;
+    return cut;
 }
 
 int script_tick(Machine& m, Script& s)

@@ -65,6 +65,17 @@ constexpr int SCRIPT_JOYS = 6;
 extern const ScriptKey script_keys[SCRIPT_KEYS];
 extern const ScriptJoy script_joy[SCRIPT_JOYS];
 
+// Where a script file's text ends when it was cut: at its first NUL byte,
+// or, when the file held more bytes than were read, at the end of the last
+// whole line. The line that holds the cut and every later one are dropped,
+// since half a directive could be another one.
+struct ScriptCut {
+    uint64_t length; // bytes of the text that stay
+    int32_t line;    // the first line dropped; 0 when nothing was
+    int32_t nul;     // the cut is at a NUL byte
+};
+ScriptCut script_cut(const char* text, uint64_t length, int more);
+
 // Clears the runner and gives it the text.
 void script_init(Script& s, const char* body);
 // Reads and carries out directives until one needs a frame or the host; a

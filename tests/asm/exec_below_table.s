@@ -1,9 +1,9 @@
-| A call to the exec vector in the word at base + 2, which the test sets to
-| one past the end of exec's jump table. The call returns to base + 0x10.
+| A call to the exec vector in the word at base + 2, one past the end of
+| exec's jump table. The call returns to base + 0x10.
 | base 0x30000
     bra.s   start
 lvo:
-    .word   -636
+    .word   -726
 start:
     movea.l 4.w,%a6
     move.w  lvo(%pc),%d0

@@ -204,6 +204,8 @@ TEST(SettingsApply, TakesValidTextsAndIgnoresTheRest)
         {"crt=1\n", SETTING_CRT, 1, ""},
         {"crt = 1\n", SETTING_CRT, 0, ""},
         {"crt=\n", SETTING_CRT, 0, "settings.ini: ignoring crt=\n"},
+        // Bytes a terminal would act on are shown, not sent.
+        {"crt=\x1b[2J\xff\n", SETTING_CRT, 0, "settings.ini: ignoring crt=\\x1b[2J\\xff\n"},
         {"stereo=original\n", SETTING_STEREO, 0, ""},
         {"mouse_capture=1\nfullscreen=1\n", SETTING_FULLSCREEN, 1, ""},
     };

@@ -172,6 +172,24 @@ TEST(Shot, WritesIntoANewFolderAndCountsTheCapturedColours)
     EXPECT_EQ(run.out, "shot " + folder + "/again.png (frame 1234, 5 colours)\n");
 }
 
+// As with an empty preference folder, an empty screenshot folder is the
+// current one, not the root.
+TEST(Shot, AnEmptyFolderIsTheCurrentOne)
+{
+    MachinePtr m = make_machine();
+    m->frame_count = 7;
+    TempDir dir;
+    std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    ShotRun run = shot(*m, "", "here");
+    std::filesystem::current_path(was);
+    EXPECT_EQ(run.result, 0) << run.err;
+    EXPECT_EQ(run.out, "shot here.png (frame 7, 1 colours)\n");
+    Decoded png = png_decode(dir.at("here.png"));
+    EXPECT_EQ(png.error, "");
+    EXPECT_FALSE(file_exists("/here.png"));
+}
+
 TEST(Shot, AFailedWriteSaysSoAndPrintsNoShotLine)
 {
     MachinePtr m = make_machine();

@@ -64,6 +64,8 @@ TEST(VideoPlace, WholeMultiplesAspectAndForcedScale)
         {700, 450, 3, 1, 30, 25, 640, 400},    // forced 3 where only 2 fits
         {300, 150, 2, 0, -10, -25, 320, 200},  // forced, not even once
         {333, 201, 0, 1, 6, 0, 321, 201},      // float: divisions truncate
+        {1, 1, 0, 1, 0, 0, 1, 1},              // float: never less than a pixel
+        {1, 600, 0, 1, 0, 299, 1, 1},
     };
     for (const Case& c : cases) {
         VideoPlacement out{};

@@ -66,6 +66,7 @@ struct PixelCase {
     uint16_t bplcon1; // scroll delays
     uint16_t ddfstrt;
     int pos;          // the lowres position where the pixel shows
+    bool hires = false; // then the bit and the next one: both halves of the position
 };
 
 TEST(Denise, SinglePlaneBitsLandAtTheirPositions)
@@ -81,13 +82,19 @@ TEST(Denise, SinglePlaneBitsLandAtTheirPositions)
         {"a fetch 4 clocks into a unit starts the same", 1, 0, 15, 0x0000, 0x34, 129},
         {"and its delays wrap past 15", 1, 0, 15, 0x0007, 0x34, 136},
         {"an early fetch: word 0 lies left of the window", 4, 1, 15, 0x0000, 0x30, 129},
+        {"hires from 0x3C", 1, 0, 15, 0x0000, 0x3C, 129, true},
+        // The fetch waits for colour clock 0x40, but its data show from 121.
+        {"hires from 0x39 shows data before its fetch", 1, 0, 15, 0x0000, 0x39, 121, true},
+        {"hires from 0x3A likewise", 1, 0, 5, 0x0000, 0x3A, 126, true},
     };
     for (const PixelCase& c : cases) {
         Display s;
-        s.planes(c.plane);
+        s.planes(c.plane, c.hires ? 0x8000 : 0);
+        if (c.hires) // the window opens early enough for a hires start at 0x39
+            s.write(0x08E, 0x2C71);
         s.write(0x102, c.bplcon1);
         s.write(0x092, c.ddfstrt);
-        s.plane_word(c.plane, c.word, (uint16_t)(1 << c.bit));
+        s.plane_word(c.plane, c.word, (uint16_t)(c.hires ? 3 << (c.bit - 1) : 1 << c.bit));
         s.line(44);
         uint32_t on = s.d.colour[1 << (c.plane - 1)];
         uint32_t off = s.d.colour[0];
@@ -457,18 +464,18 @@ TEST(Denise, LinesDrawnInPiecesMatchThePixelRule)
 {
     // Random plane data, delays, fetch windows and modes, drawn in random
     // pieces as the CPU and the copper split a line; every pixel must be
-    // the one that the per-pixel rule gives, and none before the fetch
-    // position shows plane data (a hires fetch from DDFSTRT 0x38 starts at
-    // 0x40, after the display start that 0x38 gives).
+    // the one that the per-pixel rule gives, and none drawn before the
+    // fetch shows plane data (a hires fetch from DDFSTRT 0x39 waits for
+    // colour clock 0x40, after the display start that 0x39 gives).
     std::mt19937 random(18);
-    const uint16_t starts[] = {0x20, 0x28, 0x30, 0x34, 0x38, 0x3C, 0x44};
+    const uint16_t starts[] = {0x20, 0x28, 0x30, 0x34, 0x38, 0x39, 0x3A, 0x3C, 0x44};
     for (int trial = 0; trial < 300; trial++) {
         Display s;
         bool hires = random() & 1;
         int planes = 1 + (int)(random() % (hires ? 4 : 6));
         s.planes(planes, hires ? 0x8000 : 0);
         s.write(0x102, (uint16_t)(random() & 0xFF));
-        s.write(0x092, starts[random() % 7]);
+        s.write(0x092, starts[random() % 9]);
         s.write(0x094, (uint16_t)(0xB0 + (random() % 0x30)));
         s.write(0x08E, (uint16_t)(0x2C00 | (random() % 0x90 + 0x40)));
         s.write(0x090, (uint16_t)(0x2C00 | (random() % 0x30 + 0xA0)));
@@ -476,11 +483,17 @@ TEST(Denise, LinesDrawnInPiecesMatchThePixelRule)
             for (int word = 0; word < 64; word++)
                 s.plane_word(plane, word, (uint16_t)random());
         denise_begin_line(*s.m, 120);
-        for (int hpos = 0; hpos < 227; hpos += 1 + (int)(random() % 24))
+        // The positions drawn by the renders before the one that fetches.
+        int fetched_from = 0;
+        for (int hpos = 0; hpos < 227; hpos += 1 + (int)(random() % 24)) {
+            if (s.d.fetch_state == 0)
+                fetched_from = s.d.render_pos;
             denise_render_to(*s.m, hpos);
+        }
+        if (s.d.fetch_state == 0)
+            fetched_from = s.d.render_pos;
         denise_end_line(*s.m);
         DisplayWindow w = denise_window(s.d);
-        int fetched_from = hires ? 2 * ((s.d.ddfstrt + 7) & 0xF8) - 1 : 0;
         for (int pos = 120; pos < 455; pos++)
             for (int half = 0; half < 2; half++) {
                 bool inside = pos >= w.hstart && pos < w.hstop;

@@ -49,10 +49,11 @@ struct Base {
     uint16_t version, revision;
 };
 
+// exec's slots past the 105 in slow RAM are the memory map's.
 const Base bases[] = {
-    {"exec.library", 0xC00276, 0, 105, 630, 588, 9, 34, 2},
+    {"exec.library", 0xC00276, 0, 105, 720, 588, 9, 34, 2},
     {"expansion.library", 0xC03496, 8, 25, 150, 456, 9, 34, 1},
-    {"graphics.library", 0xC0228E, 1, 109, 654, 328, 9, 34, 1},
+    {"graphics.library", 0xC0228E, 1, 148, 888, 328, 9, 34, 1},
     {"layers.library", 0xC03A2E, 6, 29, 174, 34, 9, 34, 0},
     {"intuition.library", 0xC032D4, 4, 78, 468, 80, 9, 34, 0},
     {"input.device", 0xC02E24, 3, 6, 36, 34, 3, 0, 0},

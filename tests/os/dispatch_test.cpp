@@ -220,9 +220,9 @@ TEST_F(Dispatcher, BadEntriesAndExceptionsEndTheRun)
 }
 
 // A vector past exec's jump table lies in the CIA space below slow RAM,
-// where the 68000 reads 0xFFFF and takes a line-F exception at the very
-// address it jumped to; the caller's return address is on the stack that
-// was in use.
+// past the slots that the memory map answers there, where the 68000 reads
+// 0xFFFF and takes a line-F exception at the very address it jumped to; the
+// caller's return address is on the stack that was in use.
 TEST_F(Dispatcher, LineFBelowExecsJumpTableNamesTheVector)
 {
     struct Case {
@@ -230,13 +230,14 @@ TEST_F(Dispatcher, LineFBelowExecsJumpTableNamesTheVector)
         uint32_t pc;  // stacked PC
         const char* message;
     } cases[] = {
-        {0x2700, 0xBFFFFA,
-         "exec.library LVO -636 (0x27C) lies beyond its jump table of 630 bytes, called from 0x005678"},
-        {0x0000, 0xBFFFA6,
-         "exec.library LVO -720 (0x2D0) lies beyond its jump table of 630 bytes, called from 0x001234"},
+        {0x2700, 0xBFFFA0,
+         "exec.library LVO -726 (0x2D6) lies beyond its jump table of 720 bytes, called from 0x005678"},
+        {0x0000, 0xBFFF04,
+         "exec.library LVO -882 (0x372) lies beyond its jump table of 720 bytes, called from 0x001234"},
         {0x2700, 0xBF8278,
-         "exec.library LVO -32766 (0x7FFE) lies beyond its jump table of 630 bytes, called from 0x005678"},
-        {0x2700, 0xBFFFFC, "unhandled exception 11, stacked SR 0x2700 PC 0xBFFFFC"},  // no vector there
+         "exec.library LVO -32766 (0x7FFE) lies beyond its jump table of 720 bytes, called from 0x005678"},
+        {0x2700, 0xBFFFA6, "unhandled exception 11, stacked SR 0x2700 PC 0xBFFFA6"},  // a slot there
+        {0x2700, 0xBFFF9C, "unhandled exception 11, stacked SR 0x2700 PC 0xBFFF9C"},  // no vector there
         {0x2700, 0xBF8270, "unhandled exception 11, stacked SR 0x2700 PC 0xBF8270"},  // out of a JSR's reach
         {0x2700, 0xC00276, "unhandled exception 11, stacked SR 0x2700 PC 0xC00276"},
     };

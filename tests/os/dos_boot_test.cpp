@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/os/vectors.h"
 #include "tests/os/dos_boot_fixture.h"
 #include "tests/support/adf_builder.h"
 
@@ -176,7 +177,7 @@ TEST_F(DosBootTest, TheClockStartsAtTheBootVolumesDate)
     EXPECT_EQ(dos_clock(m), base);
     const uint32_t STAMP = hle_alloc(m, 12, DOS_MEMF, 0);
     m.cpu.d[1] = STAMP;
-    ASSERT_EQ(hle_dos_call(m, 192), 0); // DateStamp
+    ASSERT_EQ(hle_vector_call(m, HLE_PAGE_DOS, 192), 0); // DateStamp
     EXPECT_EQ(peek32(m, STAMP), CLI_DISK_DATE.days);
     EXPECT_EQ(peek32(m, STAMP + 4), CLI_DISK_DATE.minutes);
     EXPECT_EQ(peek32(m, STAMP + 8), CLI_DISK_DATE.ticks);

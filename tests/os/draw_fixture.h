@@ -13,6 +13,7 @@
 
 #include "core/os/draw.h"
 #include "core/os/hle.h"
+#include "core/os/vectors.h"
 #include "tests/support/machine_fixture.h"
 
 constexpr uint32_t RASTPORT = 0x10000;
@@ -81,7 +82,7 @@ struct Draw : ::testing::Test {
     }
 
     // Calls a vector with the registers already set; expects it answered.
-    void call(uint32_t lvo) { EXPECT_EQ(hle_draw_call(m, lvo), 0) << "LVO -" << lvo; }
+    void call(uint32_t lvo) { EXPECT_EQ(hle_vector_call(m, HLE_PAGE_GRAPHICS, lvo), 0) << "LVO -" << lvo; }
     // The vectors that take a RastPort and up to four numbers in D0-D3.
     void call_rp(uint32_t lvo, uint32_t d0 = 0, uint32_t d1 = 0, uint32_t d2 = 0, uint32_t d3 = 0)
     {

@@ -49,8 +49,8 @@ TEST_F(Draw, PensAndModesTakeTheLowByte)
         EXPECT_EQ(peek8(RASTPORT + c.offset), 0x07) << c.lvo;
         EXPECT_EQ(m.cpu.d[0], 0x12345607u) << "D0 unchanged";
     }
-    for (uint32_t lvo : {30u, 192u, 600u, 612u})
-        EXPECT_EQ(hle_draw_call(m, lvo), -1) << lvo;
+    for (uint32_t lvo : {258u, 600u, 612u, 894u})
+        EXPECT_EQ(hle_vector_call(m, HLE_PAGE_GRAPHICS, lvo), -1) << lvo;
 }
 
 TEST_F(Draw, DrawSetsThePixelsOfTheLineFromThePenPosition)

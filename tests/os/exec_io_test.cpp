@@ -536,8 +536,10 @@ TEST_F(Exec, AlertAndVectorsNotProvidedEndTheRun)
         const char* message;
     } cases[] = {
         {108, "exec Alert(0x8100000C)"},
-        {282, "exec.library LVO -282 (0x11A) is not implemented, called from 0x012344"}, // AddTask
-        {498, "exec.library LVO -498 (0x1F2) is not implemented, called from 0x012344"}, // OpenResource
+        {282, "exec.library LVO -282 (0x11A) AddTask is not implemented, called from 0x012344"},
+        {498, "exec.library LVO -498 (0x1F2) OpenResource is not implemented, called from 0x012344"},
+        {672, "exec.library LVO -672 (0x2A0) DeleteMsgPort is not implemented, called from 0x012344"},
+        {588, "exec.library LVO -588 (0x24C) is not implemented, called from 0x012344"}, // not named
     };
     for (const Case& c : cases) {
         auto mp = make_machine();

@@ -7,6 +7,7 @@
 
 #include "asm/exec_below_table.h"
 #include "asm/exec_cause.h"
+#include "asm/exec_low_vectors.h"
 #include "asm/exec_modes.h"
 #include "asm/exec_semaphore.h"
 #include "asm/exec_sendio.h"
@@ -146,16 +147,64 @@ TEST_F(ExecProgram, SendIOThenWaitIOAndDoIOOnTrackdisk)
             EXPECT_EQ(peek16(m, address + (i & ~1u)) >> ((i & 1) ? 0 : 8) & 0xFF, disk[0x1600 + i]);
 }
 
-// The system image has no room below exec's 630-byte jump table: slow RAM
-// starts there. A jump to a later vector lands in the empty CIA space below.
+// exec's slots past the 630 bytes in slow RAM are answered in the CIA space
+// below it; a call past the last of them reads 0xFFFF there.
 TEST_F(ExecProgram, AVectorBeyondExecsJumpTableEndsTheRunNamingIt)
 {
     start(asm_exec_below_table, asm_exec_below_table_size);
     for (int frame = 0; frame < 2 && !m.fatal; frame++)
         amiga_run_frame(m);
     EXPECT_STREQ(m.fatal_message,
-                 "exec.library LVO -636 (0x27C) lies beyond its jump table of 630 bytes, "
+                 "exec.library LVO -726 (0x2D6) lies beyond its jump table of 720 bytes, "
                  "called from 0x030010");
+}
+
+TEST_F(ExecProgram, VectorsBelowSlowRamAndSetChipRevRunThroughTheJumpTables)
+{
+    start(asm_exec_low_vectors, asm_exec_low_vectors_size);
+    run();
+    ASSERT_EQ(result(0), DONE);
+    EXPECT_EQ(result(4), 0u) << "CacheControl returns the old CACR";
+    EXPECT_EQ(result(8), 0x0101u);
+
+    const uint32_t port = result(12);
+    ASSERT_NE(port, 0u);
+    const uint32_t task = peek32(m, EXEC_THIS_TASK);
+    EXPECT_EQ(hle_r8(m, port + 8), 4) << "NT_MSGPORT";
+    EXPECT_EQ(hle_r8(m, port + 15), 31) << "a signal of its own";
+    EXPECT_EQ(peek32(m, port + 16), task);
+    EXPECT_NE(peek32(m, task + 18) & 1u << 31, 0u) << "the signal is allocated";
+    EXPECT_EQ(peek32(m, port + 20), port + 24) << "an empty message list";
+    EXPECT_EQ(peek32(m, port + 28), port + 20);
+    EXPECT_EQ(hle_r8(m, port + 32), 5) << "of NT_MESSAGE";
+
+    const uint32_t request = result(16);
+    ASSERT_NE(request, 0u);
+    EXPECT_EQ(peek32(m, request + 14), port) << "mn_ReplyPort";
+    EXPECT_EQ(peek16(m, request + 18), 48u) << "mn_Length";
+    for (uint32_t i = 0; i < 48; i++) {
+        if (i < 14 || i >= 20) {
+            EXPECT_EQ(hle_r8(m, request + i), 0) << "byte " << i;
+        }
+    }
+
+    EXPECT_EQ(result(20), 1u) << "ObtainSemaphoreShared";
+    EXPECT_EQ(result(24), 1u) << "AttemptSemaphoreShared";
+    EXPECT_EQ(result(28), 2u) << "nested";
+
+    EXPECT_NE(result(36), 0u) << "AllocVec";
+    EXPECT_EQ(result(40), result(32) - 104) << "100 bytes and the size before them";
+    EXPECT_EQ(result(44), result(32)) << "FreeVec gives it all back";
+
+    EXPECT_EQ(result(48), 31u) << "SetChipRev";
+    EXPECT_EQ(hle_r8(m, HLE_GFX_BASE + 236), 31) << "ChipRevBits0";
+    EXPECT_EQ(hle_r8(m, HLE_GFX_BASE + 237), 3) << "MemType";
+
+    // Each call arrived at its own vector.
+    for (uint32_t lvo : {636u, 642u, 654u, 666u, 678u, 684u, 690u, 720u})
+        EXPECT_EQ(m.hle.calls[HLE_PAGE_EXEC][lvo / 6], 1u) << "exec -" << lvo;
+    EXPECT_EQ(m.hle.calls[HLE_PAGE_EXEC][648 / 6], 2u) << "CacheControl";
+    EXPECT_EQ(m.hle.calls[HLE_PAGE_GRAPHICS][888 / 6], 1u) << "SetChipRev";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "core/os/dos.h"
 #include "core/os/hle.h"
+#include "core/os/vectors.h"
 #include "tests/support/adf_builder.h"
 #include "tests/support/hunk_writer.h"
 #include "tests/support/machine_fixture.h"
@@ -67,7 +68,7 @@ struct Hunks : ::testing::Test {
         m->cpu.d[1] = d1;
         m->cpu.d[2] = d2;
         m->cpu.d[3] = d3;
-        EXPECT_EQ(hle_dos_call(*m, offset), 0);
+        EXPECT_EQ(hle_vector_call(*m, HLE_PAGE_DOS, offset), 0);
         return m->cpu.d[0];
     }
     uint32_t name(const std::string& text)

@@ -181,6 +181,17 @@ TEST_F(Library, SetFunctionOfSomethingElseEndsTheRun)
     EXPECT_EQ(fatal(), "exec SetFunction: library 0xC0228E offset -2 is not a JMP slot");
 }
 
+// CreateMsgPort's slot lies below slow RAM, where a write changes nothing.
+TEST_F(Library, SetFunctionOfASlotOutsideRamEndsTheRun)
+{
+    m.cpu.a[1] = HLE_EXEC_BASE;
+    m.cpu.a[0] = 0x0000FD66; // -666
+    m.cpu.d[0] = PROGRAM;
+    call(420);
+    EXPECT_EQ(fatal(), "exec SetFunction: library 0xC00276 offset -666 has its slot outside RAM");
+    EXPECT_EQ(peek8(HLE_EXEC_BASE + 14) & 2, 0) << "LIBF_CHANGED";
+}
+
 TEST_F(Library, ALibraryOnLibListIsOpenedThroughItsOpenVector)
 {
     constexpr uint32_t lib = 0x31006;

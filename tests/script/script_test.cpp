@@ -209,6 +209,17 @@ TEST_F(ScriptSteps, ClicksWhereThePointerIsUseTheirButtons)
     }
 }
 
+// The ends of the 32-bit range are numbers like any other.
+TEST_F(ScriptSteps, NumbersAtTheEndsOfTheirRangeAreTaken)
+{
+    ScriptRun r = run("mouse -2147483648 2147483647\nwait -2147483648\nuntil colours 16 0\n");
+    EXPECT_EQ(r.end, SCRIPT_TIMEOUT) << r.message;
+    EXPECT_EQ(r.message.rfind("line 3: 16 colours never reached in 0 frames", 0), 0u) << r.message;
+    ASSERT_EQ(r.frames.size(), 1u);
+    EXPECT_EQ(r.frames[0].dx, 0); // -2^31 moves the 8-bit counter by 0
+    EXPECT_EQ(r.frames[0].dy, -1);
+}
+
 TEST_F(ScriptSteps, MouseMovesOnceKeepingTheButtons)
 {
     amiga_mouse(*m, 0, 0, 0, 1);
@@ -371,7 +382,21 @@ TEST_F(ScriptSteps, ErrorsNameTheLineAndWhatIsWrong)
         {"shot a/b\n", "line 1: a shot name takes no /, \\ or ..: shot a/b"},
         {"shot a\\b\n", "line 1: a shot name takes no /, \\ or ..: shot a\\b"},
         {"shot a..b\n", "line 1: a shot name takes no /, \\ or ..: shot a..b"},
-        {"wait 1\r\nbogus\r\n", "line 2: unknown directive: bogus\r"},
+        // The CR of a CR LF line end is not quoted.
+        {"wait 1\r\nbogus\r\n", "line 2: unknown directive: bogus"},
+        {"key ctrl\r\n", "line 1: unknown key: key ctrl"},
+        {"bogus\rmore\n", "line 1: unknown directive: bogus\rmore"},
+        // Numbers beyond 32 bits would wrap into others.
+        {"wait 99999999999999999999\n", "line 1: unknown directive: wait 99999999999999999999"},
+        {"wait 2147483648\n", "line 1: unknown directive: wait 2147483648"},
+        {"wait -2147483649\n", "line 1: unknown directive: wait -2147483649"},
+        {"until colours 4294967305 5\n",
+         "line 1: expected `until colours <n> [<timeout>]`: until colours 4294967305 5"},
+        {"until colours 9 99999999999999999999\n",
+         "line 1: expected `until colours <n> [<timeout>]`: until colours 9 99999999999999999999"},
+        {"click 4294967396 5\n", "line 1: unknown directive: click 4294967396 5"},
+        {"click 5 -4294967296\n", "line 1: unknown directive: click 5 -4294967296"},
+        {"mouse 1 99999999999\n", "line 1: unknown directive: mouse 1 99999999999"},
     };
     for (const Case& c : cases) {
         ScriptRun r = run(c.script);
@@ -382,6 +407,35 @@ TEST_F(ScriptSteps, ErrorsNameTheLineAndWhatIsWrong)
     }
     EXPECT_EQ(m->drive_role[1], -1);
     EXPECT_EQ(m->drive_role[3], -1);
+}
+
+// A text read from a file is cut before the line that the file's end, or a
+// NUL byte, cut in two, so that no half directive runs.
+TEST(ScriptCut, DropsTheLineThatHoldsTheCutAndAllAfterIt)
+{
+    struct Case {
+        std::string text;
+        int more;       // the file held more bytes than the text
+        size_t length;  // kept
+        int line;       // the first dropped
+        int nul;
+    };
+    const Case cases[] = {
+        {"wait 1\nwait 2\n", 0, 14, 0, 0},
+        {"wait 1\nwait 2", 0, 13, 0, 0},          // no line end at the end of the file
+        {"wait 1\nwait 2\n", 1, 14, 3, 0},       // the cut falls between lines
+        {"wait 1\nwait 22", 1, 7, 2, 0},          // "wait 2" would have run
+        {"wait 1", 1, 0, 1, 0},
+        {std::string("wait 1\nwa\0it 2\nbogus\n", 21), 0, 7, 2, 1},
+        {std::string("\0wait 1\n", 8), 1, 0, 1, 1},
+        {std::string("wait 1\n\0", 8), 0, 7, 2, 1},
+    };
+    for (const Case& c : cases) {
+        ScriptCut cut = script_cut(c.text.data(), c.text.size(), c.more);
+        EXPECT_EQ(cut.length, c.length) << c.text;
+        EXPECT_EQ(cut.line, c.line) << c.text;
+        EXPECT_EQ(cut.nul, c.nul) << c.text;
+    }
 }
 
 } // namespace

@@ -255,9 +255,10 @@ TEST(Headless, ASaveDiskThatCannotBeWrittenEndsTheRunWithCode2)
     ASSERT_EQ(written.size(), 901120u);
     EXPECT_TRUE(std::equal(asm_headless_write, asm_headless_write + 512, written.begin()));
 
-    // A folder in the place of the write's temporary file stops every
-    // write, also root's.
-    std::filesystem::create_directory(save + ".tmp");
+    // A save disk linked into a folder that is gone stops every write, also
+    // root's.
+    std::filesystem::remove(save);
+    std::filesystem::create_symlink(run.dir.at("gone/save.adf"), save);
     r = run.testgame({"--headless", "--frames", "5", disk1});
     EXPECT_EQ(r.status, 2);
     std::string message = "cannot write " + save + "\n";

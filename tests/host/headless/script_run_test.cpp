@@ -100,7 +100,7 @@ TEST(ScriptRun, EveryEndHasItsExitCodeAndWords)
         {"wait 1\nbogus\n", {}, 2, "script error: line 2: unknown directive: bogus\n", "frames 1, "},
         {"bogus\x1b[2J\n", {}, 2, "script error: line 1: unknown directive: bogus\\x1b[2J\n",
          "frames 0, "},
-        {"wait 1\r\nfire now\r\n", {}, 2, "script error: line 2: unknown directive: fire now\\x0d\n",
+        {"wait 1\r\nfire now\r\n", {}, 2, "script error: line 2: unknown directive: fire now\n",
          "frames 1, "},
         {"wait 2\nuntil colours 99 3\n", {}, 3,
          "script timeout: line 2: 99 colours never reached in 3 frames (", "frames 5, "},
@@ -126,6 +126,44 @@ TEST(ScriptRun, EveryEndHasItsExitCodeAndWords)
             << c.script << r.out;
     }
     EXPECT_FALSE(file_exists(d.dir.at("x.png")));
+}
+
+// A script is read up to the 65,535 bytes that the help text names; what
+// the run leaves out, after that or after a NUL byte, is said before it
+// starts, and no half line runs.
+TEST(ScriptRun, ACutScriptIsSaidBeforeTheRun)
+{
+    ScriptDir d;
+    std::string padding = "# " + std::string(97, '.') + "\n"; // 100 bytes
+    std::string text = "wait 1\n";
+    int line = 1;
+    while (text.size() + padding.size() <= 65535 - 3) {
+        text += padding;
+        line++;
+    }
+    text += "#" + std::string(65535 - 3 - text.size() - 2, '.') + "\n";
+    line++;
+    text += "wait 2\nbogus\n"; // line + 1, cut after "wai"
+    ASSERT_GT(text.size(), 65535u);
+    struct Case {
+        std::string script;
+        std::string said;
+        std::string frames;
+    };
+    const Case cases[] = {
+        {text,
+         "longer than 65535 bytes; line " + std::to_string(line + 1) +
+             " and the lines after it do not run\n",
+         "frames 1, "},
+        {std::string("wait 1\nwait\0 9\nbogus\n", 20),
+         "line 2 holds a NUL byte; it and the lines after it do not run\n", "frames 1, "},
+    };
+    for (const Case& c : cases) {
+        ProcessRun r = d.run(c.script);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.rfind("script cut: " + d.script + ": " + c.said, 0), 0u) << r.err;
+        EXPECT_TRUE(has(r.out, "\n" + c.frames)) << r.out;
+    }
 }
 
 } // namespace

@@ -131,6 +131,9 @@ TEST(Bindings, ValueWithAnItemThatCannotBeUsedFallsBackToItsDefaults)
         EXPECT_EQ(value("bind"), DEFAULT_BIND) << c.value;
         EXPECT_EQ(value("bind_pad"), DEFAULT_PAD) << c.value;
     }
+    // Bytes a terminal would act on are shown, not sent.
+    BindFile file("bind=82:\x1b]0;title\x07\n");
+    EXPECT_EQ(file.messages, "settings.ini: ignoring bind=82:\\x1b]0;title\\x07\n");
 }
 
 TEST(Bindings, ThirtyTwoItemsAtMost)

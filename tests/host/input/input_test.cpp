@@ -1,13 +1,18 @@
 // The pieces of the window's input and pacing that need no window: the
-// pacing deadline, the key tables, the mouse hand-over's two ways and the
-// controllers' sticks and ports.
+// pacing deadline, the key tables and the keys the Amiga holds, the mouse
+// hand-over's two ways and the controllers' sticks and ports.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
+#include "core/machine/amiga.h"
 #include "core/machine/paula.h"
 #include "sdl/keys.h"
 #include "sdl/mouse.h"
 #include "sdl/pacing.h"
 #include "sdl/pad.h"
+#include "tests/support/machine_fixture.h"
 
 TEST(Pacing, SleepsToTheDeadlineAndDropsLongDelays)
 {
@@ -94,6 +99,34 @@ TEST(Keys, GameCommandsAndKeyMapComeBeforeTheBuiltInTable)
     EXPECT_EQ(sdl_key_amiga(100), 0x30); // a key only the map has
     EXPECT_EQ(sdl_key_amiga(5), 0x35);   // b: the built-in table
     EXPECT_EQ(sdl_key_amiga(45), -1);
+}
+
+// The bytes queued in the machine's key ring since it stood at tail.
+static std::vector<uint8_t> keys_queued(const Machine& m, int32_t tail)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t i = tail; i != m.key_tail; i = (i + 1) % KEY_RING)
+        bytes.push_back(m.keys[i]);
+    return bytes;
+}
+
+TEST(KeysHeld, ReleasedInRawKeyOrderAndNeverTwice)
+{
+    MachinePtr m = make_machine();
+    sdl_keys_release(*m); // none held from an earlier test
+    int32_t tail = m->key_tail;
+    sdl_key_send(*m, 0x40, 0); // space
+    sdl_key_send(*m, 0x20, 0); // A
+    sdl_key_send(*m, 0x4C, 0); // up
+    sdl_key_send(*m, 0x4C, 1);
+    sdl_keys_release(*m);      // the menu opens with space and A down
+    sdl_keys_release(*m);      // and stays open: nothing more
+    sdl_key_send(*m, 0x40, 1); // space let go after the menu closed
+    sdl_key_send(*m, 0x12, 1); // E pressed while the menu was open
+    sdl_key_send(*m, 0x20, 0); // A pressed again: the game's once more
+    sdl_key_send(*m, 0x20, 1);
+    EXPECT_EQ(keys_queued(*m, tail),
+              (std::vector<uint8_t>{0x40, 0x20, 0x4C, 0xCC, 0xA0, 0xC0, 0x20, 0xA0}));
 }
 
 // A 960 x 600 window of as many pixels showing the view {9, 31, 320, 200}
@@ -194,6 +227,39 @@ TEST(MouseAbsolute, PointerOverTheBlackBordersAimsAtTheNearestEdge)
     mouse.y = 990.0f;       // below it
     move = mouse_absolute(mouse, place, 1000, 1000, 169, 100);
     EXPECT_EQ(move.dy, 127); // towards the bottom line 230, at most 127 a frame
+}
+
+TEST(MouseTinyWindow, PlacementAndMotionStayFinite)
+{
+    // A window about a pixel wide at the "float" scale still shows the
+    // view on a pixel: a pixel of motion crosses the whole view, and the
+    // host pointer in that pixel's middle aims at the view's middle.
+    struct Case {
+        int window_w, window_h;
+        float x, y; // host pointer in the middle of the picture's pixel
+    };
+    const Case cases[] = {
+        {1, 1, 0.5f, 0.5f},
+        {1, 600, 0.5f, 299.5f},
+    };
+    const FrameRect view = {9, 31, 320, 200};
+    for (const Case& c : cases) {
+        VideoPlacement place;
+        ASSERT_EQ(video_place(c.window_w, c.window_h, view, 0, 1, place), 0);
+        MouseState mouse = {};
+        mouse_motion_add(mouse, 1.0f, 1.0f, place, c.window_w, c.window_h);
+        EXPECT_FLOAT_EQ(mouse.ax, 320.0f) << c.window_w << "x" << c.window_h;
+        EXPECT_FLOAT_EQ(mouse.ay, 200.0f) << c.window_w << "x" << c.window_h;
+        MouseMove move = mouse_relative(mouse);
+        EXPECT_EQ(move.dx, 127);
+        EXPECT_EQ(move.dy, 127);
+        EXPECT_TRUE(std::isfinite(mouse.ax) && std::isfinite(mouse.ay));
+        mouse.x = c.x;
+        mouse.y = c.y;
+        move = mouse_absolute(mouse, place, c.window_w, c.window_h, 169, 131);
+        EXPECT_EQ(move.dx, 0) << c.window_w << "x" << c.window_h; // the view's middle
+        EXPECT_EQ(move.dy, 0) << c.window_w << "x" << c.window_h;
+    }
 }
 
 TEST(Pad, StickCountsBeyondHalfWay)

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "asm/headless_idle.h"
+#include "asm/headless_write.h"
 #include "core/machine/amiga.h"
 #include "core/machine/state.h"
 #include "sdl/disks.h"
 #include "sdl/menu.h"
+#include "sdl/menu_state.h"
 #include "sdl/options.h"
 #include "sdl/report.h"
 #include "sdl/settings.h"
@@ -25,7 +28,9 @@
 #include "tests/support/x_close.h"
 #include "tests/support/xvfb.h"
 
+using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
 Machine machine;
@@ -62,10 +67,25 @@ protected:
         ASSERT_EQ(window_start(run, line), WINDOW_GO);
         ASSERT_TRUE(run.open);
     }
+    // The menu's notes of this text.
+    int notes(const std::string& text)
+    {
+        int n = 0;
+        for (const NoteRow& note : menu->notes)
+            n += note.text == text && note.error;
+        return n;
+    }
     uint32_t x_window()
     {
         return (uint32_t)SDL_GetNumberProperty(SDL_GetWindowProperties(run.window),
                                                SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
+    }
+    // Runs passes until done says so, at most 100; whether it did.
+    template <typename Done> bool passes_until(Done done)
+    {
+        for (int i = 0; i < 100 && !done(); i++)
+            EXPECT_EQ(window_pass(run), WINDOW_GO);
+        return done();
     }
     // Presses the key through the X server, then runs passes until the
     // program has printed what shows that it took the key.
@@ -205,6 +225,39 @@ TEST_F(WindowRunTest, ClosingTheWindowEndsTheRunWithCodeZero)
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(WindowRunTest, KeyHeldWhileTheMenuOpensIsReleasedOnce)
+{
+    X_TOOLS_REQUIRE();
+    start({disk1});
+    passes(3);
+    // Space goes down with the game running; F1 opens the menu and, with
+    // the game booted, closes it again. Space goes up while the menu has
+    // the keyboard, or after the game has it back.
+    for (bool up_in_menu : {true, false}) {
+        SCOPED_TRACE(up_in_menu ? "space let go in the menu" : "space let go after it");
+        int32_t tail = machine.key_tail;
+        auto queued = [&] { return (machine.key_tail - tail + KEY_RING) % KEY_RING; };
+        ASSERT_EQ(x_key_hold(x_window(), "space", true), "");
+        ASSERT_TRUE(passes_until([&] { return queued() == 1; })) << "the press reached the Amiga";
+        ASSERT_EQ(x_key(x_window(), "F1"), "");
+        ASSERT_TRUE(passes_until([] { return sdl_menu_is_open() == 1; }));
+        passes(2);
+        if (up_in_menu) {
+            ASSERT_EQ(x_key_hold(x_window(), "space", false), "");
+            passes(5);
+        }
+        ASSERT_EQ(x_key(x_window(), "F1"), "");
+        ASSERT_TRUE(passes_until([] { return sdl_menu_is_open() == 0; }));
+        if (!up_in_menu)
+            ASSERT_EQ(x_key_hold(x_window(), "space", false), "");
+        passes(10);
+        std::vector<uint8_t> sent;
+        for (int32_t i = tail; i != machine.key_tail; i = (i + 1) % KEY_RING)
+            sent.push_back(machine.keys[i]);
+        EXPECT_EQ(sent, (std::vector<uint8_t>{0x40, 0xC0})) << "one press and one release of space";
+    }
+}
+
 TEST_F(WindowRunTest, MenuActionsSaveLoadAndReset)
 {
     start({disk1});
@@ -250,4 +303,54 @@ TEST_F(WindowRunTest, MenuActionsSaveLoadAndReset)
     EXPECT_NE(out.find("reset at frame " + std::to_string(saved_at + 1) + "\n"), std::string::npos)
         << out;
     EXPECT_EQ(machine.frame_count, 1u) << "the frame after the reset";
+}
+
+// What fails unseen on standard error while a person plays says so in the
+// window too: a save disk that cannot be written, each time its writing
+// begins to fail, and a screenshot that cannot be written.
+TEST_F(WindowRunTest, WritesThatFailShowNotes)
+{
+    X_TOOLS_REQUIRE();
+    std::string writer = dir.at("writer.adf");
+    write_file(writer, boot_disk(asm_headless_write, asm_headless_write_size));
+    const std::string folder = dir.at("pref"), away = dir.at("away");
+    const std::string note = "Save disk not written: No such file or directory";
+    std::filesystem::rename(folder, away); // a missing folder stops root as well
+    CaptureStderr();
+    start({writer});
+    passes(3);
+    EXPECT_EQ(notes(note), 1) << "said once while it goes on failing";
+    std::filesystem::rename(away, folder);
+    passes(1);
+    EXPECT_EQ(read_file(pref + "save.adf").size(), 901120u);
+    int save = -1;
+    for (uint32_t r = 0; r < game_def.disk_count; r++)
+        if (game_def.disk_table[r].writable)
+            save = (int)r;
+    ASSERT_GE(save, 0);
+
+    // Written again, then failing again: a new note.
+    std::filesystem::rename(folder, away);
+    machine.images[save].writable[0] ^= 0xFF;
+    machine.images[save].dirty = 1;
+    passes(1);
+    EXPECT_EQ(notes(note), 2);
+    std::filesystem::rename(away, folder);
+    std::string err = GetCapturedStderr(), said = "cannot write " + pref + "save.adf\n";
+    size_t times = 0;
+    for (size_t at = err.find(said); at != std::string::npos; at = err.find(said, at + 1))
+        times++;
+    EXPECT_EQ(times, 2u) << err;
+
+    std::string blocked = dir.at("blocked");
+    write_file(blocked, Bytes{1});
+    std::string shots_below = blocked + "/shots";
+    line.options.shot_dir = shots_below.c_str();
+    CaptureStderr();
+    ASSERT_EQ(x_key(x_window(), "F12"), "");
+    for (int i = 0; i < 100 && !notes("Screenshot not saved"); i++)
+        ASSERT_EQ(window_pass(run), WINDOW_GO);
+    EXPECT_EQ(notes("Screenshot not saved"), 1);
+    err = GetCapturedStderr();
+    EXPECT_EQ(err.rfind("cannot write " + shots_below + "/frame-", 0), 0u) << err;
 }

@@ -12,6 +12,13 @@ std::string x_key(uint32_t window, const std::string& key)
     return run.status == 0 ? "" : "xdotool key: " + run.err;
 }
 
+std::string x_key_hold(uint32_t window, const std::string& key, bool down)
+{
+    const char* action = down ? "keydown" : "keyup";
+    ProcessRun run = process_run("xdotool", {action, "--window", std::to_string(window), key});
+    return run.status == 0 ? "" : std::string("xdotool ") + action + ": " + run.err;
+}
+
 std::string x_click(uint32_t window, int x, int y)
 {
     ProcessRun run = process_run("xdotool", {"mousemove", "--window", std::to_string(window), std::to_string(x),

@@ -26,6 +26,11 @@
 // through the server. "" when xdotool did so.
 std::string x_key(uint32_t window, const std::string& key);
 
+// Presses a key (down) or lets it go, alone, in the window through the
+// server, so that a key can be held across other keys. "" when xdotool
+// did so.
+std::string x_key_hold(uint32_t window, const std::string& key, bool down);
+
 // Moves the pointer to (x, y) of the window and clicks the left button,
 // through the server. "" when xdotool did so.
 std::string x_click(uint32_t window, int x, int y);
