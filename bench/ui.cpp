@@ -1,6 +1,7 @@
 // The menu's document engine: the cost of one frame (update and drawing
-// calls, without waiting for the GPU) of a document shaped like the menu,
-// its lists filled, with the panel open, under an X server of its own.
+// calls, without waiting for the GPU) of the menu's shipped documents (the
+// game's own files first, then the shared ones), its lists filled, with
+// the panel open, under an X server of its own.
 // Prints the median and mean of many frames in microseconds, for each page
 // with nothing dirty, and with one list marked dirty every frame: once
 // drawing through the OpenGL back-end (Mesa's software renderer under
@@ -24,17 +25,35 @@
 
 namespace {
 
+// The file's bytes, or false.
+bool read_whole(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+// A shipped menu file by its name, as the program finds it: the game's
+// own first.
+bool menu_file(const std::string& path, std::string& out)
+{
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    return read_whole(path, out) || read_whole(std::string(OSK_MENU_GAME_DIR) + "/" + name, out) ||
+           read_whole(std::string(OSK_MENU_SHARED_DIR) + "/" + name, out);
+}
+
 class DiskFiles : public ui::FileInterface {
 public:
     ui::FileHandle Open(const std::string& path) override
     {
-        std::string full = path[0] == '/' ? path : std::string(OSK_BENCH_UI_DIR) + "/" + path;
-        std::ifstream in(full, std::ios::binary);
-        if (!in)
+        std::string data;
+        if (!menu_file(path, data))
             return 0;
-        std::ostringstream s;
-        s << in.rdbuf();
-        return reinterpret_cast<ui::FileHandle>(new File{s.str(), 0});
+        return reinterpret_cast<ui::FileHandle>(new File{std::move(data), 0});
     }
     void Close(ui::FileHandle f) override { delete reinterpret_cast<File*>(f); }
     size_t Read(void* buffer, size_t size, ui::FileHandle f) override
@@ -73,7 +92,8 @@ void fill(MenuModel& m)
     m.controls = true;
     m.joystick = true;
     m.disk_light = true;
-    m.about = "<p>A Commodore Amiga game, run by Oskavelle from your own disks.</p>";
+    menu_file("about.rml", m.about);
+    menu_file("welcome.rml", m.welcome);
     for (const char* label : {"Disk 1", "Disk 2", "Save disk"})
         m.disks.push_back({label, "verified dump", "/home/user/amiga/vorthane/disk.adf", label[0] == 'S'});
     for (int i = 0; i < 6; i++)

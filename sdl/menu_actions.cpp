@@ -40,7 +40,8 @@ void menu_post_action(SdlMenuAction action, char* path, int index)
 }
 
 // May run on SDL's dialog thread: it touches nothing but its request and
-// SDL's event queue.
+// SDL's event queue. A desktop dialog's cancel arrives as one empty path,
+// which names no file: empty paths are skipped.
 void menu_dialog_done(void* userdata, const char* const* files, int)
 {
     auto* request = static_cast<MenuDialogRequest*>(userdata);
@@ -48,6 +49,8 @@ void menu_dialog_done(void* userdata, const char* const* files, int)
         std::fprintf(stderr, "file dialog: %s\n", SDL_GetError());
     } else {
         for (const char* const* f = files; *f; f++) {
+            if (!**f)
+                continue;
             char* copy = SDL_strdup(*f);
             if (copy)
                 menu_post_action(static_cast<SdlMenuAction>(request->action), copy, request->index);
@@ -95,7 +98,7 @@ static void on_desktop(ui::DataModelHandle, ui::Event&, Args args)
     else
         sdl_desktop_remove(note, sizeof note);
     menu->desktop_installed = sdl_desktop_installed() != 0;
-    menu->desktop_note = note;
+    menu->desktop_note = menu_shown(note);
     menu->model.DirtyVariable("desktop_installed");
     menu->model.DirtyVariable("desktop_note");
 }

@@ -2,10 +2,12 @@
 // up to date and the context drawn over the game's picture; and the
 // texts that the host hands over between frames.
 #include <cmath>
+#include <cstdio>
 
 #include "core/machine/amiga.h"
 #include "sdl/menu.h"
 #include "sdl/menu_state.h"
+#include "sdl/report.h"
 
 constexpr uint64_t BANNER_MS = 10000;  // the banner shows while less time has passed
 constexpr uint64_t NOTE_FADE_IN = 150; // ms
@@ -101,9 +103,31 @@ void sdl_menu_render(SDL_Window* window)
     s.render->EndFrame();
 }
 
+std::string menu_shown(const char* text)
+{
+    std::string escaped = sdl_escaped(text), out;
+    for (size_t i = 0; i < escaped.size(); i++) {
+        auto byte = [&](size_t k) { return static_cast<unsigned char>(escaped[k]); };
+        // U+200E, U+200F, U+202A-U+202E and U+2066-U+2069 in UTF-8.
+        bool bidi = byte(i) == 0xE2 && i + 2 < escaped.size() &&
+                    ((byte(i + 1) == 0x80 && (byte(i + 2) == 0x8E || byte(i + 2) == 0x8F ||
+                                              (byte(i + 2) >= 0xAA && byte(i + 2) <= 0xAE))) ||
+                     (byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 && byte(i + 2) <= 0xA9));
+        if (!bidi) {
+            out += escaped[i];
+            continue;
+        }
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "\\x%02x\\x%02x\\x%02x", byte(i), byte(i + 1), byte(i + 2));
+        out += hex;
+        i += 2;
+    }
+    return out;
+}
+
 void sdl_menu_banner(const char* text)
 {
-    menu->banner = text;
+    menu->banner = menu_shown(text);
     menu->banner_on = true;
     menu->banner_time = SDL_GetTicks();
     menu->model.DirtyVariable("banner");
@@ -112,7 +136,7 @@ void sdl_menu_banner(const char* text)
 
 void sdl_menu_notify(const char* text, int is_error)
 {
-    menu->notes.push_back({text, is_error != 0, 0, SDL_GetTicks()});
+    menu->notes.push_back({menu_shown(text), is_error != 0, 0, SDL_GetTicks()});
     if (menu->notes.size() > NOTES_KEPT)
         menu->notes.erase(menu->notes.begin());
     menu->model.DirtyVariable("notes");
@@ -120,7 +144,7 @@ void sdl_menu_notify(const char* text, int is_error)
 
 void sdl_menu_message(const char* text)
 {
-    menu->messages.push_back(text);
+    menu->messages.push_back(menu_shown(text));
     if (menu->messages.size() > MESSAGES_KEPT)
         menu->messages.erase(menu->messages.begin());
     menu->model.DirtyVariable("messages");

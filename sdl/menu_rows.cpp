@@ -51,7 +51,7 @@ void menu_disks_refresh()
         const GameDisk& d = game_def.disk_table[r];
         const SdlRole& role = sdl_roles[r];
         bool has_source = d.writable || role.data;
-        s.disks.push_back({d.label, menu_disk_state(static_cast<int>(r)), has_source ? role.path : "",
+        s.disks.push_back({d.label, menu_disk_state(static_cast<int>(r)), has_source ? menu_shown(role.path) : "",
                            d.writable != 0});
     }
     s.drives.clear();

@@ -101,5 +101,10 @@ void menu_drive_report(const char* line);
 // The event callbacks, bound by start-up.
 void menu_actions_bind(ui::DataModelConstructor& constructor);
 
+// Text from files, disks and the guest as the menu shows it: escaped as
+// the log escapes it, with the bidirectional controls escaped too (they
+// would reorder what follows them); the font has glyphs for neither.
+std::string menu_shown(const char* text);
+
 // A note's opacity at an age in milliseconds, and whether it has gone.
 float menu_note_opacity(uint64_t age);

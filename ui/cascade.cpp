@@ -52,7 +52,7 @@ Length length_of(const Property* p, float ratio)
         break;
     case Unit::Dp:
         l.kind = Length::Px;
-        l.value = p->number * ratio;
+        l.value = std::clamp(p->number * ratio, -LENGTH_LIMIT, LENGTH_LIMIT);
         break;
     case Unit::Percent:
         l.kind = Length::Percent;
@@ -68,6 +68,12 @@ float pixels_of(const Property* p, float ratio, float fallback)
 {
     Length l = length_of(p, ratio);
     return l.kind == Length::Px ? l.value : fallback;
+}
+
+float font_size_of(const Property* p, float ratio, float parent)
+{
+    float size = p && p->unit == Unit::Percent ? parent * p->number / 100 : pixels_of(p, ratio, parent);
+    return std::clamp(size, 0.0f, LENGTH_LIMIT);
 }
 
 int keyword_of(const Property* p, int fallback)
@@ -130,9 +136,7 @@ void compute(Element& e, const ComputedStyle& parent, float ratio)
     // Inherited properties first: they start from the parent.
     s.colour = P(PropertyId::Color) ? P(PropertyId::Color)->colour : parent.colour;
     s.font_family = P(PropertyId::FontFamily) ? P(PropertyId::FontFamily)->text : parent.font_family;
-    s.font_size = pixels_of(P(PropertyId::FontSize), ratio, parent.font_size);
-    if (const Property* fs = P(PropertyId::FontSize); fs && fs->unit == Unit::Percent)
-        s.font_size = parent.font_size * fs->number / 100;
+    s.font_size = font_size_of(P(PropertyId::FontSize), ratio, parent.font_size);
     s.bold = keyword_of(P(PropertyId::FontWeight), parent.bold) == 1;
     s.underline = keyword_of(P(PropertyId::TextDecoration), parent.underline) == 1;
     s.break_word = keyword_of(P(PropertyId::WordBreak), parent.break_word) == 1;

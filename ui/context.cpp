@@ -76,12 +76,35 @@ Element* hit(Element& e, float x, float y, float dx, float dy, bool clipped, flo
     return inside(b, x, y, dx, dy) ? &e : nullptr;
 }
 
+// The scroll container whose bar holds part (its track or slider), or null.
+Element* scrollbar_owner(Element* part)
+{
+    Element* bar = part ? part->parent : nullptr;
+    Element* owner = bar ? bar->parent : nullptr;
+    return owner && owner->scrollbar.get() == bar && owner->box.scrollbar ? owner : nullptr;
+}
+
+// How far the scroll containers around e have moved it up.
+float scrolled_above(const Element& e)
+{
+    float up = 0;
+    for (const Element* a = e.parent; a; a = a->parent)
+        if (a->is_scroll_container())
+            up += a->scroll_top;
+    return up;
+}
+
+float client_height(const Element& e)
+{
+    return e.box.height - e.box.border[0] - e.box.border[2];
+}
+
 Element* scroll_target(Element* e, float delta)
 {
     for (; e; e = e->parent) {
         if (!e->is_scroll_container() || !e->box.scrollbar)
             continue;
-        float most = e->box.content_height - (e->box.height - e->box.border[0] - e->box.border[2]);
+        float most = e->box.content_height - client_height(*e);
         if ((delta > 0 && e->scroll_top < most) || (delta < 0 && e->scroll_top > 0))
             return e;
     }
@@ -293,15 +316,28 @@ bool Context::Render()
 {
     if (!render)
         return false;
+    for (auto& d : documents)
+        if (d->root->visible && (d->root->style_dirty || d->root->layout_dirty))
+            Update();
+    // Glyphs that move in the atlas while documents are painted (it started
+    // anew or grew) leave older geometry pointing at other glyphs: then
+    // every document is painted again. The atlas grows at most twice.
+    font_begin_pass();
+    for (int attempt = 0; attempt < 4; attempt++) {
+        unsigned generation = font_atlas_generation();
+        for (auto& d : documents)
+            if (d->root->visible && d->root->paint_dirty)
+                paint(*d);
+        if (font_atlas_generation() == generation)
+            break;
+        for (auto& d : documents)
+            d->root->paint_dirty = true;
+    }
+    TextureHandle atlas = font_atlas_texture();
     bool scissor = false;
     for (auto& d : documents) {
         if (!d->root->visible)
             continue;
-        if (d->root->style_dirty || d->root->layout_dirty)
-            Update();
-        if (d->root->paint_dirty)
-            paint(*d);
-        TextureHandle atlas = font_atlas_texture();
         for (const PaintBatch& b : d->batches) {
             if (b.clip) {
                 if (!scissor)
@@ -354,6 +390,8 @@ void Context::forget(Element* element)
         hover = nullptr;
     if (active == element)
         active = nullptr;
+    if (dragged == element)
+        dragged = nullptr;
 }
 
 void Context::forget_below(ElementDocument* document)
@@ -362,6 +400,8 @@ void Context::forget_below(ElementDocument* document)
         set_hover(nullptr);
     if (active && active->document == document)
         active = nullptr;
+    if (dragged && dragged->document == document)
+        dragged = nullptr;
 }
 
 Element* Context::element_at(float x, float y)
@@ -406,8 +446,39 @@ bool Context::ProcessMouseMove(int x, int y, int)
 {
     mouse_x = static_cast<float>(x);
     mouse_y = static_cast<float>(y);
+    if (dragged) {
+        // The slider follows the pointer: its free run on the track spans
+        // the whole scroll range.
+        Element& box = *dragged;
+        float client = client_height(box);
+        float run = client - box.scrollbar->children[1]->box.height;
+        if (run > 0)
+            box.SetScrollTop(drag_top + (mouse_y - drag_y) * (box.box.content_height - client) / run);
+    }
     update_hover();
-    return hover && hover->parent;
+    return dragged || (hover && hover->parent);
+}
+
+// A press on a scroll bar: the slider is held for dragging, the track
+// pages up or down towards the press. Gives whether the press was one.
+bool Context::press_scrollbar(Element* part)
+{
+    Element* box = scrollbar_owner(part);
+    if (!box)
+        return false;
+    const Box& slider = box->scrollbar->children[1]->box;
+    float y = mouse_y + scrolled_above(*box);
+    if (part == box->scrollbar->children[1].get()) {
+        dragged = box;
+        drag_y = mouse_y;
+        drag_top = box->scroll_top;
+    } else if (y < slider.y) {
+        box->SetScrollTop(box->scroll_top - client_height(*box));
+    } else if (y >= slider.y + slider.height) {
+        box->SetScrollTop(box->scroll_top + client_height(*box));
+    }
+    update_hover();
+    return true;
 }
 
 bool Context::ProcessMouseLeave()
@@ -420,8 +491,10 @@ bool Context::ProcessMouseLeave()
 bool Context::ProcessMouseButtonDown(int button, int)
 {
     update_hover();
-    if (button == 0)
-        active = hover;
+    if (button != 0)
+        return hover && hover->parent;
+    // A press on a scroll bar is no start of a click.
+    active = press_scrollbar(hover) ? nullptr : hover;
     return hover && hover->parent;
 }
 
@@ -431,6 +504,10 @@ bool Context::ProcessMouseButtonUp(int button, int)
     bool used = hover && hover->parent;
     if (button != 0)
         return used;
+    if (dragged) {
+        dragged = nullptr;
+        return true;
+    }
     Element* target = hover;
     Element* pressed = active;
     active = nullptr;

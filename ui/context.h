@@ -70,6 +70,7 @@ private:
     struct Document;
     void update_hover();
     void set_hover(Element* element);
+    bool press_scrollbar(Element* part);
     void paint(Document& d);
 
     std::string name;                                         // the context's name
@@ -81,6 +82,8 @@ private:
     Element* hover = nullptr;                                 // under the pointer
     std::vector<Element*> hover_chain;                        // hover and its ancestors, flagged hover
     Element* active = nullptr;                                // under the pointer at the button press
+    Element* dragged = nullptr;                               // the scroll container whose slider is held
+    float drag_y = 0, drag_top = 0;                           // the pointer and its scroll position at the press
     float mouse_x = -1, mouse_y = -1;                         // the pointer; negative when outside
     bool hover_stale = false;                                 // the hover must be found again
     bool dispatching = false;                                 // click handlers are running

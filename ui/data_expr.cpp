@@ -11,14 +11,21 @@
 
 namespace ui {
 
+// And and Or hold their whole chain of operands, so that a long flat
+// chain is evaluated (and freed) without recursion; the rest have one or
+// two. Nesting through parentheses and '!' is bounded by the reader.
 struct ExprNode {
     enum Kind { Literal, Read, Not, And, Or, Eq, Ne, Lt, Gt, Le, Ge } kind; // what the node does
     Variant value;                                                         // Literal
     DataAddress address;                                                   // Read
     std::unique_ptr<ExprNode> a, b;                                        // operands
+    std::vector<std::unique_ptr<ExprNode>> chain;                          // And, Or: every operand
 };
 
 namespace {
+
+// Deeper nesting is refused: evaluation recurses once per level.
+constexpr int MAX_NESTING = 100;
 
 struct ExprReader {
     const std::string& text;  // the expression
@@ -26,6 +33,7 @@ struct ExprReader {
     size_t pos = 0;           // next character
     std::string error;        // first fault
     std::vector<int>* deps;   // variables read
+    int depth = 0;            // parentheses and '!' open around pos
 
     void space()
     {
@@ -58,19 +66,33 @@ struct ExprReader {
         return n;
     }
 
-    std::unique_ptr<ExprNode> parse_or()
+    // operand ( op operand )*, as one node when the operator occurs.
+    template <typename Operand>
+    std::unique_ptr<ExprNode> chain(ExprNode::Kind kind, const char* op, Operand operand)
     {
-        auto left = parse_and();
-        while (left && take("||"))
-            left = binary(ExprNode::Or, std::move(left), parse_and());
-        return left;
+        auto first = (this->*operand)();
+        if (!first || !take(op))
+            return first;
+        auto n = std::make_unique<ExprNode>();
+        n->kind = kind;
+        n->chain.push_back(std::move(first));
+        do {
+            auto next = (this->*operand)();
+            if (!next)
+                return nullptr;
+            n->chain.push_back(std::move(next));
+        } while (take(op));
+        return n;
     }
-    std::unique_ptr<ExprNode> parse_and()
+    std::unique_ptr<ExprNode> parse_or() { return chain(ExprNode::Or, "||", &ExprReader::parse_and); }
+    std::unique_ptr<ExprNode> parse_and() { return chain(ExprNode::And, "&&", &ExprReader::parse_compare); }
+    // Enters one level of nesting; false (with the fault) past the bound.
+    bool nest()
     {
-        auto left = parse_compare();
-        while (left && take("&&"))
-            left = binary(ExprNode::And, std::move(left), parse_compare());
-        return left;
+        if (++depth <= MAX_NESTING)
+            return true;
+        fail("expression nested deeper than " + std::to_string(MAX_NESTING));
+        return false;
     }
     std::unique_ptr<ExprNode> parse_compare()
     {
@@ -90,7 +112,10 @@ struct ExprReader {
     std::unique_ptr<ExprNode> parse_unary()
     {
         if (take("!")) {
+            if (!nest())
+                return nullptr;
             auto operand = parse_unary();
+            depth--;
             if (!operand)
                 return nullptr;
             auto n = std::make_unique<ExprNode>();
@@ -108,7 +133,10 @@ struct ExprReader {
         char c = text[pos];
         if (c == '(') {
             pos++;
+            if (!nest())
+                return nullptr;
             auto inner = parse_or();
+            depth--;
             if (inner && !take(")"))
                 return fail("')' missing");
             return inner;
@@ -128,7 +156,9 @@ struct ExprReader {
             char* end = nullptr;
             double v = std::strtod(text.c_str() + pos, &end);
             size_t used = static_cast<size_t>(end - (text.c_str() + pos));
-            bool integral = text.substr(pos, used).find_first_of(".eE") == std::string::npos;
+            // Integers beyond 2^63 stay floating: the cast would overflow.
+            bool integral = text.substr(pos, used).find_first_of(".eE") == std::string::npos &&
+                            std::fabs(v) < 9.2e18;
             n->value = integral ? Variant(static_cast<int64_t>(v)) : Variant(v);
             pos += used;
             return n;
@@ -176,9 +206,14 @@ Variant evaluate(const ExprNode& n, DataModel& model)
     case ExprNode::Not:
         return Variant(!evaluate(*n.a, model).truthy());
     case ExprNode::And:
-        return Variant(evaluate(*n.a, model).truthy() && evaluate(*n.b, model).truthy());
-    case ExprNode::Or:
-        return Variant(evaluate(*n.a, model).truthy() || evaluate(*n.b, model).truthy());
+    case ExprNode::Or: {
+        // Stops at the first operand that decides.
+        bool decides = n.kind == ExprNode::Or;
+        for (const auto& operand : n.chain)
+            if (evaluate(*operand, model).truthy() == decides)
+                return Variant(decides);
+        return Variant(!decides);
+    }
     case ExprNode::Eq:
         return Variant(evaluate(*n.a, model) == evaluate(*n.b, model));
     case ExprNode::Ne:

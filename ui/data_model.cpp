@@ -31,6 +31,19 @@ double Variant::as_number() const
     return number;
 }
 
+int64_t Variant::as_integer(int64_t lo, int64_t hi) const
+{
+    double v = as_number();
+    if (std::isnan(v))
+        return 0;
+    // Compared as doubles: hi itself may not be one (2^63 - 1 rounds up).
+    if (v <= static_cast<double>(lo))
+        return lo;
+    if (v >= static_cast<double>(hi))
+        return hi;
+    return static_cast<int64_t>(v);
+}
+
 std::string Variant::as_string() const
 {
     switch (type) {
@@ -42,7 +55,7 @@ std::string Variant::as_string() const
         return number != 0 ? "1" : "0";
     case Type::Int: {
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(number));
+        std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(as_integer(INT64_MIN, INT64_MAX)));
         return buffer;
     }
     case Type::Float: {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -31,6 +32,8 @@ public:
     template <typename T> T Get() const;
     bool truthy() const;
     double as_number() const;
+    // The number rounded toward zero and held within [lo, hi]; NaN gives 0.
+    int64_t as_integer(int64_t lo, int64_t hi) const;
     std::string as_string() const;
     bool operator==(const Variant& other) const;
 
@@ -41,8 +44,8 @@ private:
 };
 
 template <> inline bool Variant::Get<bool>() const { return truthy(); }
-template <> inline int Variant::Get<int>() const { return static_cast<int>(as_number()); }
-template <> inline int64_t Variant::Get<int64_t>() const { return static_cast<int64_t>(as_number()); }
+template <> inline int Variant::Get<int>() const { return static_cast<int>(as_integer(INT32_MIN, INT32_MAX)); }
+template <> inline int64_t Variant::Get<int64_t>() const { return as_integer(INT64_MIN, INT64_MAX); }
 template <> inline float Variant::Get<float>() const { return static_cast<float>(as_number()); }
 template <> inline double Variant::Get<double>() const { return as_number(); }
 template <> inline std::string Variant::Get<std::string>() const { return as_string(); }
@@ -113,8 +116,10 @@ public:
             v = value.as_string();
         else if constexpr (std::is_same_v<T, bool>)
             v = value.truthy();
-        else
+        else if constexpr (std::is_floating_point_v<T>)
             v = static_cast<T>(value.as_number());
+        else
+            v = static_cast<T>(value.as_integer(std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
         return true;
     }
 };

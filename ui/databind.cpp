@@ -15,8 +15,19 @@ namespace ui {
 
 namespace {
 
-void report(const std::string& source, int line, const std::string& what)
+// Elements one document may hold; the menu needs a few thousand.
+constexpr size_t MAX_ELEMENTS = 20000;
+
+// Lines about one document's faults; a hostile one could write one per element.
+constexpr int MAX_ERRORS = 20;
+
+void report(ElementDocument* doc, const std::string& source, int line, const std::string& what)
 {
+    if (doc && ++doc->errors_logged > MAX_ERRORS) {
+        if (doc->errors_logged == MAX_ERRORS + 1)
+            Log(LogType::Error, "%s: further errors are not shown", source.c_str());
+        return;
+    }
     Log(LogType::Error, "%s:%d: %s", source.c_str(), line, what.c_str());
 }
 
@@ -183,7 +194,11 @@ void apply(Element& e, Binding& b)
         e.children.clear();
         eb.fragment.clear();
         if (depth >= 8) {
-            report(*eb.source, e.line, "data-rml nested too deep");
+            // One line for the document, as for nesting in general.
+            if (e.document && !e.document->too_deep_logged)
+                report(e.document, *eb.source, e.line, "data-rml nested too deep");
+            if (e.document)
+                e.document->too_deep_logged = true;
         } else {
             depth++;
             rml_parse_fragment(value, *eb.source, eb.fragment);
@@ -251,9 +266,38 @@ void repeat_update(Element& anchor, size_t& index)
     mark(anchor, true);
 }
 
+// Whether another element may go below parent: the tree's depth and the
+// document's element count are bounded, so that documents (and inner RML
+// that binds itself) cannot exhaust the stack or the memory. A refusal is
+// one log line per document.
+bool admitted(Element& parent, const std::string& source, int line)
+{
+    ElementDocument* doc = parent.document;
+    if (!doc)
+        return true;
+    size_t depth = 0;
+    for (Element* e = &parent; e; e = e->parent)
+        depth++;
+    if (depth > RML_MAX_DEPTH) {
+        if (!doc->too_deep_logged)
+            report(doc, source, line, "elements nested deeper than " + std::to_string(RML_MAX_DEPTH) + " are left out");
+        doc->too_deep_logged = true;
+        return false;
+    }
+    if (doc->element_count >= MAX_ELEMENTS) {
+        if (!doc->too_many_logged)
+            report(doc, source, line, "more than " + std::to_string(MAX_ELEMENTS) + " elements: the rest are left out");
+        doc->too_many_logged = true;
+        return false;
+    }
+    return true;
+}
+
 void build_element(Element& parent, const RmlNode& node, const DataScope& outer, const std::string& source, int at)
 {
     ElementDocument* doc = parent.document;
+    if (!admitted(parent, source, node.line))
+        return;
     if (node.tag.empty()) {
         auto text = std::make_unique<Element>(doc, "#text");
         text->line = node.line;
@@ -261,7 +305,7 @@ void build_element(Element& parent, const RmlNode& node, const DataScope& outer,
         std::string error;
         if (text_binding(node.text, outer, b, error)) {
             if (!error.empty()) {
-                report(source, node.line, error);
+                report(doc, source, node.line, error);
                 return; // the text shows nothing
             }
             bindings_of(*text, source).bindings.push_back(std::move(b));
@@ -289,7 +333,7 @@ void build_element(Element& parent, const RmlNode& node, const DataScope& outer,
         } else if (name == "data-model") {
             scope.model = doc && doc->context ? doc->context->find_model(value) : nullptr;
             if (!scope.model) {
-                report(source, node.line, "no data model '" + value + "'");
+                report(doc, source, node.line, "no data model '" + value + "'");
                 failed = true;
             }
         } else if (name == "data-for") {
@@ -312,7 +356,7 @@ void build_element(Element& parent, const RmlNode& node, const DataScope& outer,
                 ok = false;
             }
             if (!ok) {
-                report(source, node.line, error.empty() ? "bad data-for '" + value + "'" : error);
+                report(doc, source, node.line, error.empty() ? "bad data-for '" + value + "'" : error);
                 return;
             }
             auto anchor = std::make_unique<Element>(doc, "#for");
@@ -369,7 +413,7 @@ void build_element(Element& parent, const RmlNode& node, const DataScope& outer,
             bindings_of(*e, source).bindings.push_back(std::move(b));
         }
         if (failed)
-            report(source, node.line, error);
+            report(doc, source, node.line, error);
     }
     Element* made = insert_child(parent, std::move(e), at);
     if (failed) {

@@ -6,6 +6,7 @@
 #include "ui/cascade.h"
 #include "ui/context.h"
 #include "ui/databind.h"
+#include "ui/layout.h"
 #include "ui/rcss.h"
 
 namespace ui {
@@ -13,12 +14,17 @@ namespace ui {
 Element::Element(ElementDocument* document, std::string tag) : document(document), tag(std::move(tag))
 {
     is_text = this->tag == "#text";
+    if (document && static_cast<Element*>(document) != this)
+        document->element_count++;
 }
 
 Element::~Element()
 {
     children.clear();
     scrollbar.reset();
+    // The document's own base part finds document cleared.
+    if (document)
+        document->element_count--;
     if (document && document->context)
         document->context->forget(this);
     if (image && GetRenderInterface())
@@ -78,6 +84,8 @@ void Element::SetScrollTop(float top)
     if (v == scroll_top)
         return;
     scroll_top = v;
+    // The slider follows at once: the pointer finds it where it is drawn.
+    layout_scrollbar(*this);
     if (document)
         document->paint_dirty = true;
 }

@@ -126,6 +126,10 @@ public:
     std::vector<std::unique_ptr<Rule>> rules;   // the linked style sheets' rules, in order
     std::unique_ptr<RuleIndex> rule_index;      // rules by id, class and type
     bool visible = false;                       // shown
+    size_t element_count = 0;                   // live elements below it
+    bool too_deep_logged = false;               // the line about nesting was written
+    bool too_many_logged = false;               // the line about the element cap was written
+    int errors_logged = 0;                      // lines about its bindings' faults
     bool style_dirty = true;                    // the cascade must run again
     bool layout_dirty = true;                   // layout must run again
     bool paint_dirty = true;                    // geometry must be built again

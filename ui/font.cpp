@@ -1,12 +1,16 @@
-// FreeType faces and one glyph atlas. A glyph is rasterised the first time
-// a size needs it and placed on a shelf of the atlas; the atlas texture is
-// made again when glyphs were added since the last frame. Texture
-// coordinates are fixed fractions of the atlas, whose size never changes.
+// FreeType faces and one glyph atlas. A glyph's metrics are read the first
+// time a size needs it; its bitmap is placed on a shelf of the atlas when
+// it is first drawn. An atlas that fills starts anew, dropping every
+// placed glyph, or, when what one frame draws does not fit, grows; either
+// way its generation changes and the documents are drawn again, so that
+// no text is drawn with glyphs missing. The atlas texture is made again
+// when glyphs were added since the last frame.
 #include "ui/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -16,7 +20,11 @@ namespace ui {
 
 namespace {
 
-constexpr int ATLAS_SIZE = 1024;
+constexpr int ATLAS_START = 1024; // pixels square
+constexpr int ATLAS_MAX = 4096;
+// Larger sizes are refused before any glyph is rasterised: a few of their
+// glyphs would fill the atlas.
+constexpr int MAX_FONT_PIXELS = 256;
 
 struct Face {
     FT_Face face = nullptr; // the FreeType face
@@ -26,12 +34,13 @@ struct Face {
 };
 
 struct Glyph {
-    bool ready = false;        // looked up
+    bool ready = false;        // its metrics were read
     FT_UInt index = 0;         // glyph index in the face
     float advance = 0;         // pixels
     int left = 0, top = 0;     // bitmap offset from the pen, pixels (top: above the baseline)
     int width = 0, height = 0; // bitmap size
-    int ax = 0, ay = 0;        // bitmap's place in the atlas
+    unsigned generation = 0;   // the atlas generation it was placed in; 0: never
+    int ax = 0, ay = 0;        // bitmap's place in the atlas of that generation
 };
 
 struct SizedFont {
@@ -46,10 +55,15 @@ struct FontState {
     FT_Library library = nullptr;                 // FreeType
     std::vector<std::unique_ptr<Face>> faces;     // loaded faces
     std::vector<std::unique_ptr<SizedFont>> sizes; // faces at sizes, by FontId
+    int size = ATLAS_START;                       // the atlas's width and height
     std::vector<uint8_t> atlas;                   // RGBA, premultiplied white
     int shelf_x = 0, shelf_y = 0, shelf_h = 0;    // the shelf being filled
+    unsigned generation = 1;                      // changes whenever placed glyphs move
+    unsigned pass = 0;                            // the drawing pass (font_begin_pass)
+    unsigned started_pass = 0;                    // the pass in which the atlas last started anew
     bool atlas_dirty = false;                     // glyphs added since the texture was made
     bool atlas_full = false;                      // a glyph found no room (logged once)
+    bool too_large_logged = false;                // a refused size was logged
     TextureHandle texture = 0;                    // the atlas texture
 };
 
@@ -60,15 +74,30 @@ void set_size(SizedFont& f)
     FT_Set_Pixel_Sizes(state->faces[static_cast<size_t>(f.face)]->face, 0, static_cast<FT_UInt>(f.pixels));
 }
 
+// An empty atlas of the state's size but for the white texel that plain
+// shapes use, with a margin so that filtering never reaches a glyph.
+void atlas_clear()
+{
+    int n = state->size;
+    state->atlas.assign(static_cast<size_t>(n) * static_cast<size_t>(n) * 4, 0);
+    for (int y = 0; y < 3; y++)
+        std::memset(&state->atlas[static_cast<size_t>(y) * static_cast<size_t>(n) * 4], 255, 3 * 4);
+    state->shelf_x = 4;
+    state->shelf_y = 0;
+    state->shelf_h = 3;
+    state->atlas_dirty = true;
+}
+
 // A place in the atlas for a w x h bitmap with a pixel of space around it.
 bool atlas_place(int w, int h, int& x, int& y)
 {
-    if (state->shelf_x + w + 1 > ATLAS_SIZE) {
+    int n = state->size;
+    if (state->shelf_x + w + 1 > n) {
         state->shelf_x = 0;
         state->shelf_y += state->shelf_h + 1;
         state->shelf_h = 0;
     }
-    if (state->shelf_y + h + 1 > ATLAS_SIZE || w + 1 > ATLAS_SIZE)
+    if (state->shelf_y + h + 1 > n || w + 1 > n)
         return false;
     x = state->shelf_x;
     y = state->shelf_y;
@@ -77,44 +106,73 @@ bool atlas_place(int w, int h, int& x, int& y)
     return true;
 }
 
+// Renders the glyph into the face's slot; false when FreeType cannot.
+bool render(SizedFont& f, const Glyph& g)
+{
+    FT_Face face = state->faces[static_cast<size_t>(f.face)]->face;
+    set_size(f);
+    return !FT_Load_Glyph(face, g.index, FT_LOAD_DEFAULT) && !FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+}
+
 Glyph& glyph(SizedFont& f, uint32_t c)
 {
     Glyph& g = c < 256 ? f.latin[c] : f.others[c];
     if (g.ready)
         return g;
     g.ready = true;
-    FT_Face face = state->faces[static_cast<size_t>(f.face)]->face;
-    set_size(f);
-    g.index = FT_Get_Char_Index(face, c);
-    if (FT_Load_Glyph(face, g.index, FT_LOAD_DEFAULT) || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL))
+    g.index = FT_Get_Char_Index(state->faces[static_cast<size_t>(f.face)]->face, c);
+    if (!render(f, g))
         return g;
-    FT_GlyphSlot slot = face->glyph;
+    FT_GlyphSlot slot = state->faces[static_cast<size_t>(f.face)]->face->glyph;
     g.advance = static_cast<float>(slot->advance.x) / 64.0f;
-    const FT_Bitmap& bm = slot->bitmap;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
-    int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
-    if (w == 0 || h == 0)
-        return g;
+    g.width = static_cast<int>(slot->bitmap.width);
+    g.height = static_cast<int>(slot->bitmap.rows);
+    return g;
+}
+
+// Puts the glyph's bitmap into the atlas of this generation; false when it
+// has none or finds no room even in the largest atlas.
+bool placed(SizedFont& f, Glyph& g)
+{
+    if (g.width <= 0 || g.height <= 0)
+        return false;
+    if (g.generation == state->generation)
+        return true;
     int ax, ay;
-    if (!atlas_place(w, h, ax, ay)) {
-        if (!state->atlas_full)
-            Log(LogType::Warning, "font atlas full: some glyphs are not drawn");
-        state->atlas_full = true;
-        return g;
+    while (!atlas_place(g.width, g.height, ax, ay)) {
+        // Full. Glyphs of earlier passes may no longer be needed: start
+        // anew; when this pass's own glyphs fill it, grow.
+        bool grow = state->started_pass == state->pass;
+        if (grow && state->size >= ATLAS_MAX) {
+            if (!state->atlas_full)
+                Log(LogType::Warning, "font atlas full: some glyphs are not drawn");
+            state->atlas_full = true;
+            return false;
+        }
+        if (grow)
+            state->size *= 2;
+        state->started_pass = state->pass;
+        state->generation++;
+        atlas_clear();
     }
+    if (!render(f, g))
+        return false;
+    const FT_Bitmap& bm = state->faces[static_cast<size_t>(f.face)]->face->glyph->bitmap;
+    int w = std::min(g.width, static_cast<int>(bm.width)), h = std::min(g.height, static_cast<int>(bm.rows));
+    size_t n = static_cast<size_t>(state->size);
     for (int row = 0; row < h; row++)
         for (int col = 0; col < w; col++) {
             uint8_t a = bm.buffer[row * bm.pitch + col];
-            uint8_t* p = &state->atlas[(static_cast<size_t>(ay + row) * ATLAS_SIZE + static_cast<size_t>(ax + col)) * 4];
+            uint8_t* p = &state->atlas[(static_cast<size_t>(ay + row) * n + static_cast<size_t>(ax + col)) * 4];
             p[0] = p[1] = p[2] = p[3] = a;
         }
-    g.width = w;
-    g.height = h;
+    g.generation = state->generation;
     g.ax = ax;
     g.ay = ay;
     state->atlas_dirty = true;
-    return g;
+    return true;
 }
 
 float kerning(SizedFont& f, FT_UInt left, FT_UInt right)
@@ -160,16 +218,8 @@ bool font_initialise()
     auto s = std::make_unique<FontState>();
     if (FT_Init_FreeType(&s->library))
         return false;
-    s->atlas.assign(static_cast<size_t>(ATLAS_SIZE) * ATLAS_SIZE * 4, 0);
-    // The white texel that plain shapes use, with a margin so that
-    // filtering never reaches a glyph.
-    for (int y = 0; y < 3; y++)
-        for (int x = 0; x < 3; x++)
-            std::memset(&s->atlas[(static_cast<size_t>(y) * ATLAS_SIZE + static_cast<size_t>(x)) * 4], 255, 4);
-    s->shelf_x = 4;
-    s->shelf_h = 3;
-    s->atlas_dirty = true;
     state = s.release();
+    atlas_clear();
     return true;
 }
 
@@ -218,6 +268,13 @@ FontId font_find(const std::string& family, bool bold, float pixel_size)
 {
     if (!state)
         return -1;
+    if (!(pixel_size <= MAX_FONT_PIXELS)) {
+        if (!state->too_large_logged)
+            Log(LogType::Warning, "font size %g px is larger than %d px: its text is not drawn",
+                static_cast<double>(pixel_size), MAX_FONT_PIXELS);
+        state->too_large_logged = true;
+        return -1;
+    }
     int px = std::max(1, static_cast<int>(std::lround(pixel_size)));
     int face = -1;
     for (size_t i = 0; i < state->faces.size(); i++) {
@@ -278,15 +335,16 @@ void font_quads(FontId font, std::string_view text, float x, float baseline, con
     if (font < 0 || !state)
         return;
     SizedFont& f = *state->sizes[static_cast<size_t>(font)];
-    const float scale = 1.0f / ATLAS_SIZE;
     float pen = std::round(x);
     float base = std::round(baseline);
     FT_UInt prev = 0;
     for (size_t i = 0; i < text.size();) {
-        const Glyph& g = glyph(f, utf8_next(text, i));
+        Glyph& g = glyph(f, utf8_next(text, i));
         pen += kerning(f, prev, g.index);
         prev = g.index;
-        if (g.width > 0) {
+        // The scale is taken after the placement, which may grow the atlas.
+        if (placed(f, g)) {
+            const float scale = 1.0f / static_cast<float>(state->size);
             float x0 = std::round(pen) + static_cast<float>(g.left);
             float y0 = base - static_cast<float>(g.top);
             float x1 = x0 + static_cast<float>(g.width), y1 = y0 + static_cast<float>(g.height);
@@ -318,7 +376,7 @@ TextureHandle font_atlas_texture()
     if (state->atlas_dirty) {
         if (state->texture)
             render->ReleaseTexture(state->texture);
-        state->texture = render->GenerateTexture(state->atlas.data(), {ATLAS_SIZE, ATLAS_SIZE});
+        state->texture = render->GenerateTexture(state->atlas.data(), {state->size, state->size});
         state->atlas_dirty = false;
     }
     return state->texture;
@@ -326,8 +384,18 @@ TextureHandle font_atlas_texture()
 
 void font_white_texel(float& u, float& v)
 {
-    u = 1.5f / ATLAS_SIZE;
-    v = 1.5f / ATLAS_SIZE;
+    u = v = state ? 1.5f / static_cast<float>(state->size) : 0;
+}
+
+void font_begin_pass()
+{
+    if (state)
+        state->pass++;
+}
+
+unsigned font_atlas_generation()
+{
+    return state ? state->generation : 0;
 }
 
 } // namespace ui

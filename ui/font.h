@@ -1,6 +1,6 @@
 // Fonts through FreeType: faces loaded from the file interface, glyphs
-// rasterised once per size into one texture atlas, text measured and
-// turned into textured quads.
+// rasterised per size into one texture atlas, text measured and turned
+// into textured quads.
 #pragma once
 #include <string>
 #include <string_view>
@@ -36,6 +36,12 @@ float font_width(FontId font, std::string_view text);
 // premultiplied.
 void font_quads(FontId font, std::string_view text, float x, float baseline, const uint8_t colour[4],
                 std::vector<Vertex>& vertices, std::vector<int>& indices);
+// Starts a drawing pass (one frame's painting): an atlas that the pass's
+// own glyphs fill grows, one that older glyphs fill starts anew.
+void font_begin_pass();
+// Changes whenever placed glyphs move in the atlas: geometry built before
+// the change must be built again.
+unsigned font_atlas_generation();
 // The atlas's texture, made again from its pixels when glyphs were added;
 // 0 before any glyph or without a render interface.
 TextureHandle font_atlas_texture();

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "ui/font.h"
-#include "ui/layout.h"
 
 namespace ui {
 
@@ -33,6 +32,13 @@ Clip intersect(const Clip& a, const Clip& b)
     return c;
 }
 
+// A scissor coordinate: layout's sums may lie far outside any window,
+// beyond what an int holds.
+int pixel(float v)
+{
+    return static_cast<int>(std::clamp(v, -1e9f, 1e9f));
+}
+
 struct Painter {
     RenderInterface& render;        // compiles the batches
     std::vector<PaintBatch>& out;   // finished batches
@@ -53,10 +59,10 @@ struct Painter {
             b.texture = texture;
             b.clip = clip.on;
             if (clip.on) {
-                b.clip_x = static_cast<int>(std::floor(clip.x0));
-                b.clip_y = static_cast<int>(std::floor(clip.y0));
-                b.clip_width = static_cast<int>(std::ceil(clip.x1)) - b.clip_x;
-                b.clip_height = static_cast<int>(std::ceil(clip.y1)) - b.clip_y;
+                b.clip_x = pixel(std::floor(clip.x0));
+                b.clip_y = pixel(std::floor(clip.y0));
+                b.clip_width = pixel(std::ceil(clip.x1)) - b.clip_x;
+                b.clip_height = pixel(std::ceil(clip.y1)) - b.clip_y;
             }
             if (b.geometry)
                 out.push_back(b);
@@ -125,6 +131,36 @@ void outline(float x, float y, float w, float h, float r, int steps, std::vector
     }
 }
 
+// A band between two outlines of the same point count, each with its own
+// colour: a border ring, or the soft edge that makes a curve smooth.
+void band(Painter& p, const std::vector<float>& a, const uint8_t colour_a[4], const std::vector<float>& b,
+          const uint8_t colour_b[4])
+{
+    int first = static_cast<int>(p.vertices.size());
+    int n = static_cast<int>(a.size() / 2);
+    for (int k = 0; k < n; k++)
+        for (int side = 0; side < 2; side++) {
+            const std::vector<float>& s = side ? b : a;
+            Vertex vx{s[2 * static_cast<size_t>(k)], s[2 * static_cast<size_t>(k) + 1], {}, p.u, p.v};
+            std::memcpy(vx.colour, side ? colour_b : colour_a, 4);
+            p.vertices.push_back(vx);
+        }
+    for (int k = 0; k < n; k++) {
+        int i = first + 2 * k, j = first + 2 * ((k + 1) % n);
+        for (int v : {i, i + 1, j, j, i + 1, j + 1})
+            p.indices.push_back(v);
+    }
+}
+
+// The outline of a round rectangle grown by d on every side (shrunk for a
+// negative d); its corners keep their centres.
+void grown(float x, float y, float w, float h, float r, float d, int steps, std::vector<float>& pts)
+{
+    pts.clear();
+    r = std::max(0.0f, std::min({r, w / 2, h / 2}));
+    outline(x - d, y - d, std::max(0.0f, w + 2 * d), std::max(0.0f, h + 2 * d), std::max(0.0f, r + d), steps, pts);
+}
+
 void box_shape(Painter& p, float x, float y, float w, float h, float radius, const float border[4], Colour bg,
                Colour border_colour, float opacity)
 {
@@ -148,39 +184,50 @@ void box_shape(Painter& p, float x, float y, float w, float h, float radius, con
         }
         return;
     }
-    int steps = std::clamp(static_cast<int>(radius / 2), 2, 8);
-    std::vector<float> outer, inner;
-    outline(x, y, w, h, radius, steps, outer);
+    // Curved edges are smoothed: each fades to nothing across one pixel
+    // centred on it. Every outline has the same number of points, so that
+    // any two pair up for a band.
+    const uint8_t clear[4] = {0, 0, 0, 0};
+    // Enough points that each side of the polygon stays within a quarter
+    // pixel of the true curve.
+    float r = std::min({radius, w / 2, h / 2, 1000.0f});
+    int steps = r > 0.25f ? std::clamp(static_cast<int>(std::ceil(0.7854f / std::acos(1 - 0.25f / r))), 2, 8) : 2;
     float widest = std::max({border[0], border[1], border[2], border[3]});
-    outline(ix, iy, iw, ih, has_border ? radius - widest : radius, steps, inner);
-    const std::vector<float>& fill_shape = has_border ? inner : outer;
-    int n = static_cast<int>(outer.size() / 2);
+    float inner_radius = has_border ? radius - widest : radius;
+    std::vector<float> out, in;
     if (fill[3] > 0) {
+        // Under the border, the fill reaches the middle of its inner edge.
+        float fx = has_border ? ix : x, fy = has_border ? iy : y, fw = has_border ? iw : w, fh = has_border ? ih : h;
+        float fr = has_border ? inner_radius : radius;
+        grown(fx, fy, fw, fh, fr, has_border ? 0.0f : -0.5f, steps, in);
         int first = static_cast<int>(p.vertices.size());
-        for (int k = 0; k < n; k++) {
-            Vertex vx{fill_shape[2 * static_cast<size_t>(k)], fill_shape[2 * static_cast<size_t>(k) + 1], {}, p.u, p.v};
+        for (size_t k = 0; k + 1 < in.size(); k += 2) {
+            Vertex vx{in[k], in[k + 1], {}, p.u, p.v};
             std::memcpy(vx.colour, fill, 4);
             p.vertices.push_back(vx);
         }
-        for (int k = 1; k + 1 < n; k++) {
-            p.indices.push_back(first);
-            p.indices.push_back(first + k);
-            p.indices.push_back(first + k + 1);
+        int n = static_cast<int>(in.size() / 2);
+        for (int k = 1; k + 1 < n; k++)
+            for (int v : {first, first + k, first + k + 1})
+                p.indices.push_back(v);
+        if (!has_border) {
+            grown(x, y, w, h, radius, 0.5f, steps, out);
+            band(p, in, fill, out, clear);
         }
     }
     if (has_border) {
-        int first = static_cast<int>(p.vertices.size());
-        for (int k = 0; k < n; k++)
-            for (const std::vector<float>* s : {&outer, &inner}) {
-                Vertex vx{(*s)[2 * static_cast<size_t>(k)], (*s)[2 * static_cast<size_t>(k) + 1], {}, p.u, p.v};
-                std::memcpy(vx.colour, edge, 4);
-                p.vertices.push_back(vx);
-            }
-        for (int k = 0; k < n; k++) {
-            int a = first + 2 * k, b = first + 2 * ((k + 1) % n);
-            for (int i : {a, a + 1, b, b, a + 1, b + 1})
-                p.indices.push_back(i);
+        std::vector<float> a, b;
+        grown(x, y, w, h, radius, 0.5f, steps, a);
+        grown(x, y, w, h, radius, -0.5f, steps, b);
+        band(p, a, clear, b, edge);
+        // A border of a pixel or less is only its two soft edges.
+        if (widest > 1) {
+            grown(ix, iy, iw, ih, inner_radius, 0.5f, steps, a);
+            band(p, b, edge, a, edge);
+            std::swap(a, b);
         }
+        grown(ix, iy, iw, ih, inner_radius, -0.5f, steps, a);
+        band(p, b, edge, a, clear);
     }
 }
 
@@ -276,7 +323,6 @@ void paint_element(Painter& p, Element& e, float dx, float dy, const Clip& clip,
     }
     paint_children(p, e, dx, child_dy, inner, opacity);
     if (e.scrollbar && b.scrollbar) {
-        layout_scrollbar(e); // follows the scroll position
         for (auto& part : e.scrollbar->children) {
             const ComputedStyle& ps = part->style;
             if (ps.display == Display::None)

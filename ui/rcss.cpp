@@ -4,7 +4,9 @@
 // overflow).
 #include "ui/rcss.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -99,10 +101,10 @@ bool parse_number(const std::string& s, Property& out)
     const char* begin = s.c_str();
     char* end = nullptr;
     float v = std::strtof(begin, &end);
-    if (end == begin)
+    if (end == begin || !std::isfinite(v))
         return false;
     std::string unit = end;
-    out.number = v;
+    out.number = std::clamp(v, -LENGTH_LIMIT, LENGTH_LIMIT);
     if (unit.empty())
         out.unit = Unit::Number;
     else if (unit == "px")

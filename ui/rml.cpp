@@ -6,12 +6,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "ui/core.h"
 
 namespace ui {
 
 namespace {
+
+constexpr int MAX_ERRORS = 20; // lines about faults of one text
 
 struct Reader {
     const std::string& text;   // the document
@@ -27,8 +31,15 @@ struct Reader {
             if (text[pos++] == '\n')
                 line++;
     }
+    int errors = 0;            // reported so far
     void error(int at_line, const char* what, const std::string& name = "")
     {
+        // A broken document could otherwise write a line per tag.
+        if (++errors > MAX_ERRORS) {
+            if (errors == MAX_ERRORS + 1)
+                Log(LogType::Error, "%s: further errors are not shown", source.c_str());
+            return;
+        }
         Log(LogType::Error, "%s:%d: %s%s%s", source.c_str(), at_line, what, name.empty() ? "" : " ",
             name.c_str());
     }
@@ -71,8 +82,12 @@ std::string decode_entities(const std::string& s)
     } named[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0}};
     std::string out;
     for (size_t i = 0; i < s.size(); i++) {
-        size_t semi = s[i] == '&' ? s.find(';', i) : std::string::npos;
-        if (semi == std::string::npos || semi - i > 10) {
+        // An entity's name is short: the search for its ';' stops soon, so
+        // that a text of many ampersands is read in one pass.
+        size_t semi = s[i] == '&' ? std::string_view(s).substr(i, 11).find(';') : std::string::npos;
+        if (semi != std::string::npos)
+            semi += i;
+        if (semi == std::string::npos) {
             out += s[i];
             continue;
         }
@@ -128,8 +143,17 @@ std::string read_name(Reader& r)
 // An open element being filled, with whether it holds a fault.
 struct Open {
     RmlNode node; // the element
-    bool broken;  // a syntax error lies in it: dropped at its end
+    bool broken;  // a syntax error lies in it, or it lies too deep: dropped at its end
 };
+
+// The first '<' from pos on that starts a tag (followed by '/' or a letter).
+size_t next_tag(const std::string& text, size_t pos)
+{
+    for (size_t at = text.find('<', pos); at != std::string::npos; at = text.find('<', at + 1))
+        if (at + 1 < text.size() && (text[at + 1] == '/' || std::isalpha(static_cast<unsigned char>(text[at + 1]))))
+            return at;
+    return std::string::npos;
+}
 
 // Reads the attributes and the end of a start tag; r is after the name.
 // Gives false on a syntax error, after which r is past the tag's '>'.
@@ -188,20 +212,43 @@ bool read_tag_rest(Reader& r, RmlNode& node, bool& self_closing)
     return false;
 }
 
-void close_into(std::vector<Open>& stack, std::vector<RmlNode>& top)
+// Where the next node goes: nowhere inside an element that is dropped,
+// so that a dropped element never holds a deep tree.
+std::vector<RmlNode>* target_of(std::vector<Open>& stack, std::vector<RmlNode>& top)
+{
+    if (stack.empty())
+        return &top;
+    return stack.back().broken ? nullptr : &stack.back().node.children;
+}
+
+void close_into(std::vector<Open>& stack, std::vector<RmlNode>& top,
+                std::unordered_map<std::string, size_t>& open_count)
 {
     Open done = std::move(stack.back());
     stack.pop_back();
-    if (done.broken)
-        return;
-    (stack.empty() ? top : stack.back().node.children).push_back(std::move(done.node));
+    open_count[done.node.tag]--;
+    std::vector<RmlNode>* target = target_of(stack, top);
+    if (!done.broken && target)
+        target->push_back(std::move(done.node));
 }
 
 // Reads nodes until the end of the text into out.
 void read_nodes(Reader& r, std::vector<RmlNode>& out)
 {
     std::vector<Open> stack;
-    auto target = [&]() -> std::vector<RmlNode>& { return stack.empty() ? out : stack.back().node.children; };
+    // Open elements by tag, so that an end tag without a start is known
+    // without a walk down a deep stack.
+    std::unordered_map<std::string, size_t> open_count;
+    bool too_deep = false; // the line about it was written
+    // The next "}}" and the next tag after an expression's start, looked up
+    // again only once the reader has passed them, so that texts with many
+    // "{{" are read in one pass.
+    size_t end = 0, tag = 0;
+    bool searched = false;
+    auto add = [&](RmlNode node) {
+        if (std::vector<RmlNode>* target = target_of(stack, out))
+            target->push_back(std::move(node));
+    };
     while (!r.at_end()) {
         if (r.starts("<!--")) {
             int line = r.line;
@@ -226,7 +273,7 @@ void read_nodes(Reader& r, std::vector<RmlNode>& out)
                     r.advance(1);
             }
             r.advance(1);
-            size_t match = stack.size();
+            size_t match = open_count[name] ? stack.size() : 0;
             while (match > 0 && stack[match - 1].node.tag != name)
                 match--;
             if (match == 0) {
@@ -234,11 +281,12 @@ void read_nodes(Reader& r, std::vector<RmlNode>& out)
                 continue;
             }
             while (stack.size() > match) {
-                r.error(stack.back().node.line, "element not closed:", stack.back().node.tag);
+                if (stack.size() <= RML_MAX_DEPTH)
+                    r.error(stack.back().node.line, "element not closed:", stack.back().node.tag);
                 stack.back().broken = true;
-                close_into(stack, out);
+                close_into(stack, out, open_count);
             }
-            close_into(stack, out);
+            close_into(stack, out, open_count);
         } else if (r.text[r.pos] == '<') {
             RmlNode node;
             node.line = r.line;
@@ -246,12 +294,20 @@ void read_nodes(Reader& r, std::vector<RmlNode>& out)
             node.tag = lower(read_name(r));
             bool self_closing = false;
             bool ok = !node.tag.empty() && read_tag_rest(r, node, self_closing);
-            if (!ok)
+            if (!ok && stack.size() < RML_MAX_DEPTH)
                 r.error(node.line, "syntax error in the tag", node.tag);
+            if (stack.size() >= RML_MAX_DEPTH) {
+                if (!too_deep)
+                    r.error(node.line, "elements nested too deep are left out:", node.tag);
+                too_deep = true;
+                ok = false;
+                node.attributes.clear();
+            }
             if (self_closing || is_void(node.tag)) {
                 if (ok)
-                    target().push_back(std::move(node));
+                    add(std::move(node));
             } else {
+                open_count[node.tag]++;
                 stack.push_back({std::move(node), !ok});
             }
         } else {
@@ -262,11 +318,11 @@ void read_nodes(Reader& r, std::vector<RmlNode>& out)
                 if (r.starts("{{")) {
                     // Without its end before the next tag the braces are
                     // plain text (a comparison's < is followed by a space).
-                    size_t end = r.text.find("}}", r.pos + 2);
-                    size_t tag = r.pos + 2;
-                    while ((tag = r.text.find('<', tag)) != std::string::npos && tag < end &&
-                           !(tag + 1 < r.text.size() && (r.text[tag + 1] == '/' || std::isalpha(static_cast<unsigned char>(r.text[tag + 1])))))
-                        tag++;
+                    if (!searched || (end != std::string::npos && end < r.pos + 2))
+                        end = r.text.find("}}", r.pos + 2);
+                    if (!searched || (tag != std::string::npos && tag < r.pos + 2))
+                        tag = next_tag(r.text, r.pos + 2);
+                    searched = true;
                     bool closed = end != std::string::npos && (tag == std::string::npos || tag > end);
                     r.advance(closed ? end + 2 - r.pos : 2);
                 } else {
@@ -276,13 +332,14 @@ void read_nodes(Reader& r, std::vector<RmlNode>& out)
             RmlNode node;
             node.line = line;
             node.text = decode_entities(r.text.substr(start, r.pos - start));
-            target().push_back(std::move(node));
+            add(std::move(node));
         }
     }
     while (!stack.empty()) {
-        r.error(stack.back().node.line, "element not closed:", stack.back().node.tag);
+        if (stack.size() <= RML_MAX_DEPTH)
+            r.error(stack.back().node.line, "element not closed:", stack.back().node.tag);
         stack.back().broken = true;
-        close_into(stack, out);
+        close_into(stack, out, open_count);
     }
 }
 

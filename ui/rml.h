@@ -7,6 +7,11 @@
 
 namespace ui {
 
+// Elements nested deeper than this are left out (with one log line), by
+// the reader and by the data bindings alike: every pass over the tree
+// recurses once per level.
+constexpr size_t RML_MAX_DEPTH = 100;
+
 // One element or text node as the document wrote it.
 struct RmlNode {
     std::string tag;                                            // lower case; empty for text

@@ -101,14 +101,20 @@ enum class FlexDirection : uint8_t { Row, Column };
 enum class Justify : uint8_t { FlexStart, FlexEnd, Center, SpaceBetween, SpaceAround, SpaceEvenly };
 enum class Align : uint8_t { Stretch, FlexStart, FlexEnd, Center };
 
+// The largest length in pixels, either way: far beyond any window, and
+// small enough that layout can add up a document's lengths as floats.
+constexpr float LENGTH_LIMIT = 1e6f;
+
 // A length after the context's ratio: pixels, a percentage, or auto.
 struct Length {
     enum Kind : uint8_t { Px, Percent, Auto } kind = Auto; // what value means
     float value = 0;                                         // pixels or percent
-    // The pixels against a base (for percentages); fallback for auto.
+    // The pixels against a base (for percentages), within LENGTH_LIMIT;
+    // fallback for auto.
     float resolve(float base, float fallback = 0) const
     {
-        return kind == Px ? value : kind == Percent ? value * base / 100 : fallback;
+        float v = kind == Px ? value : kind == Percent ? value * base / 100 : fallback;
+        return v < -LENGTH_LIMIT ? -LENGTH_LIMIT : v > LENGTH_LIMIT ? LENGTH_LIMIT : v;
     }
     bool is_auto() const { return kind == Auto; }
 };

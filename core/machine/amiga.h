@@ -13,6 +13,7 @@
 constexpr uint32_t CHIP_SIZE = 0x80000;   // 512 KB of chip RAM
 constexpr uint32_t SLOW_SIZE = 0x80000;   // 512 KB of slow RAM at 0xC00000
 constexpr uint32_t SLOW_BASE = 0xC00000;  // first address of slow RAM
+constexpr uint64_t LINE_CYCLES = 454;     // CPU cycles of a PAL scan line: 227 colour clocks of 2
 constexpr uint32_t ADF_SIZE = 901120;     // bytes of an 880 KB floppy image
 constexpr int FRAME_WIDTH = 670;          // frame buffer pixels per row
 constexpr int FRAME_HEIGHT = 576;         // frame buffer rows

@@ -142,7 +142,7 @@ static bool is_blitter_register(uint32_t offset)
 static void audio_to_copper(Machine& m, int from_copper)
 {
     if (from_copper)
-        sched_audio_to(m, m.done - m.done % 454 + 2 * (uint64_t)m.copper.hpos);
+        sched_audio_to(m, m.done - m.done % LINE_CYCLES + 2 * (uint64_t)m.copper.hpos);
 }
 
 // The scheduler runs the copper over its whole step before the other chips,

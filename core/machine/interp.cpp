@@ -6,6 +6,7 @@
 
 #include "core/machine/amiga.h"
 #include "core/m68k/m68k.h"
+#include "core/m68k/state.h"
 #include "core/machine/mem.h"
 
 // The machine that the core's memory callbacks serve, bound at every boot.
@@ -81,7 +82,7 @@ static void load_core(const CpuState& cpu)
 {
     unsigned sr = interp_sr(cpu);
     m68k_set_reg(M68K_REG_SR, sr);
-    bool super = sr & 0x2000;
+    bool super = sr & SR_S;
     m68k_set_reg(M68K_REG_USP, super ? cpu.other_sp : cpu.a[7]);
     m68k_set_reg(M68K_REG_ISP, super ? cpu.a[7] : cpu.other_sp);
     for (int i = 0; i < 8; i++)
@@ -102,7 +103,7 @@ static void store_core(CpuState& cpu)
         cpu.a[i] = m68k_get_reg(M68K_REG_A0 + i);
     unsigned usp = m68k_get_reg(M68K_REG_USP);
     unsigned isp = m68k_get_reg(M68K_REG_ISP);
-    bool super = sr & 0x2000;
+    bool super = sr & SR_S;
     cpu.a[7] = super ? isp : usp;
     cpu.other_sp = super ? usp : isp;
     cpu.pc = m68k_get_reg(M68K_REG_PC);

@@ -6,9 +6,9 @@
 #include "core/hooks/game.h"
 #include "core/machine/interp.h"
 #include "core/m68k/m68k.h"
+#include "core/m68k/state.h"
 #include "core/machine/mem.h"
 
-constexpr uint64_t LINE_CYCLES = 454;
 // Dispatches in a row that take no emulated time and leave the PC in the
 // reserved range; a correct system call chain never comes near this.
 constexpr int MAX_TIMELESS_DISPATCHES = 100000;
@@ -24,8 +24,8 @@ static void enter_interrupt(Machine& m, int level)
 {
     CpuState& cpu = m.cpu;
     uint16_t old = interp_sr(cpu);
-    interp_set_sr(cpu, (uint16_t)(((old & 0x78FF) | level << 8) | 0x2000));
-    if (!(old & 0x2000)) {
+    interp_set_sr(cpu, (uint16_t)(((old & 0x78FF) | level << 8) | SR_S));
+    if (!(old & SR_S)) {
         uint32_t user_sp = cpu.a[7];
         cpu.a[7] = cpu.other_sp;
         cpu.other_sp = user_sp;

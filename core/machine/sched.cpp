@@ -6,7 +6,6 @@
 
 #include "core/machine/amiga.h"
 
-constexpr uint64_t LINE_CYCLES = 454;  // 227 colour clocks of 2 CPU cycles
 constexpr uint64_t FRAME_LINES = 313;  // PAL lines per frame
 
 int sched_line(Machine&, uint64_t cycles)

@@ -161,7 +161,7 @@ static bool section_values_fit(size_t offset, const uint8_t* bytes)
 // an unbounded time, so they may differ by a frame at most.
 static bool clocks_fit(const uint8_t* cycles_bytes, const uint8_t* done_bytes)
 {
-    constexpr uint64_t FRAME_CYCLES = 454 * 313;
+    constexpr uint64_t FRAME_CYCLES = LINE_CYCLES * DENISE_LINES;
     uint64_t cycles = section_value<uint64_t>(cycles_bytes);
     uint64_t done = section_value<uint64_t>(done_bytes);
     return (cycles > done ? cycles - done : done - cycles) <= FRAME_CYCLES;

@@ -6,6 +6,7 @@
 // and never takes a channel from its owner.
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
+#include "core/os/structs.h"
 #include "core/os/vectors.h"
 #include "core/os/build.h"
 
@@ -14,14 +15,6 @@ constexpr uint32_t AUDIO_NAME = 0xC04A00;
 // IOAudio: an IORequest, then ioa_AllocKey u16 +32, ioa_Data +34,
 // ioa_Length +38, ioa_Period u16 +42, ioa_Volume u16 +44, ioa_Cycles u16
 // +46, ioa_WriteMsg (a Message) +48. io_Unit is the channel mask.
-constexpr uint32_t LN_TYPE = 8;
-constexpr uint32_t LN_PRI = 9;
-constexpr uint32_t MN_REPLYPORT = 14;
-constexpr uint32_t IO_DEVICE = 20;
-constexpr uint32_t IO_UNIT = 24;
-constexpr uint32_t IO_COMMAND = 28;
-constexpr uint32_t IO_FLAGS = 30;
-constexpr uint32_t IO_ERROR = 31;
 constexpr uint32_t IOA_ALLOCKEY = 32;
 constexpr uint32_t IOA_DATA = 34;
 constexpr uint32_t IOA_LENGTH = 38;
@@ -29,7 +22,6 @@ constexpr uint32_t IOA_PERIOD = 42;
 constexpr uint32_t IOA_VOLUME = 44;
 constexpr uint32_t IOA_CYCLES = 46;
 constexpr uint32_t IOA_WRITEMSG = 48;
-constexpr uint32_t LIB_OPENCNT = 32;
 
 constexpr uint8_t ADIOF_PERVOL = 0x10;
 constexpr uint8_t ADIOF_SYNCCYCLE = 0x20;
@@ -38,7 +30,6 @@ constexpr uint8_t ADIOF_WRITEMESSAGE = 0x80;
 constexpr int8_t IOERR_ABORTED = -2;
 constexpr int8_t ADIOERR_NOALLOCATION = -10;
 constexpr int8_t ADIOERR_ALLOCFAILED = -11;
-constexpr uint8_t NT_MESSAGE = 5;
 
 constexpr uint16_t CMD_RESET = 1;
 constexpr uint16_t CMD_WRITE = 3;
@@ -54,8 +45,6 @@ constexpr uint32_t AUD_LEN = 4;
 constexpr uint32_t AUD_PER = 6;
 constexpr uint32_t AUD_VOL = 8;
 constexpr uint32_t DMACON = 0xDFF096;
-constexpr uint32_t INTENA = 0xDFF09A;
-constexpr uint32_t INTREQ = 0xDFF09C;
 constexpr uint16_t SETCLR = 0x8000;
 constexpr uint16_t DMAEN = 0x0200;
 constexpr uint16_t AUD0_INT = 0x0080; // INTENA and INTREQ bit of channel 0; 1-3 follow
@@ -440,6 +429,6 @@ const HleVectorTable hle_audio_vectors = {"audio.device", HLE_PAGE_AUDIO, HLE_AU
 
 void hle_audio_build(Machine& m)
 {
-    hle_build_library(m, {hle_audio_vectors, 34, 3, 34, 0, AUDIO_NAME});
+    hle_build_library(m, {hle_audio_vectors, 34, NT_DEVICE, 34, 0, AUDIO_NAME});
     hle_add_tail(m, EXEC_DEVICELIST, HLE_AUDIO_BASE);
 }

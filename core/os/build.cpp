@@ -7,6 +7,7 @@
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
 #include "core/os/build.h"
+#include "core/os/structs.h"
 #include "core/os/vectors.h"
 
 const uint32_t hle_td_units[4] = {0xC02A80, 0xC02AC0, 0xC02B80, 0xC02BC0};
@@ -36,17 +37,6 @@ static const uint16_t hle_copinit[44] = {
 constexpr uint32_t COPINIT = 0x000420;
 constexpr uint32_t BLANK_SPRITE = 0x000478;
 
-constexpr uint8_t NT_TASK = 1;
-constexpr uint8_t NT_INTERRUPT = 2;
-constexpr uint8_t NT_DEVICE = 3;
-constexpr uint8_t NT_MSGPORT = 4;
-constexpr uint8_t NT_MESSAGE = 5;
-constexpr uint8_t NT_REPLYMSG = 7;
-constexpr uint8_t NT_RESOURCE = 8;
-constexpr uint8_t NT_LIBRARY = 9;
-constexpr uint8_t NT_MEMORY = 10;
-constexpr uint8_t NT_SIGNALSEM = 15;
-
 const HleVectorTable hle_expansion_vectors = {"expansion.library", HLE_PAGE_STUB, HLE_EXPANSION_BASE,
                                               150, {}};
 
@@ -57,28 +47,28 @@ void hle_build_library(Machine& m, const HleLibrary& lib)
     const HleVectorTable& t = lib.vectors;
     hle_jump_table(m, t.base, std::min<uint32_t>(t.negsize, t.base - SLOW_BASE), t.page);
     hle_string(m, lib.name, t.name);
-    hle_w8(m, t.base + 8, lib.type);        // ln_Type
-    hle_w32(m, t.base + 10, lib.name);      // ln_Name
-    hle_w16(m, t.base + 16, t.negsize);     // lib_NegSize
-    hle_w16(m, t.base + 18, lib.possize);   // lib_PosSize
-    hle_w16(m, t.base + 20, lib.version);   // lib_Version
-    hle_w16(m, t.base + 22, lib.revision);  // lib_Revision
+    hle_w8(m, t.base + LN_TYPE, lib.type);
+    hle_w32(m, t.base + LN_NAME, lib.name);
+    hle_w16(m, t.base + LIB_NEGSIZE, t.negsize);
+    hle_w16(m, t.base + LIB_POSSIZE, lib.possize);
+    hle_w16(m, t.base + LIB_VERSION, lib.version);
+    hle_w16(m, t.base + LIB_REVISION, lib.revision);
 }
 
 void hle_build_interrupt(Machine& m, uint32_t node, uint8_t type, int8_t pri, uint32_t data,
                          uint32_t code)
 {
-    hle_w8(m, node + 8, type);
-    hle_w8(m, node + 9, (uint8_t)pri);
-    hle_w32(m, node + 14, data); // is_Data
-    hle_w32(m, node + 18, code); // is_Code
+    hle_w8(m, node + LN_TYPE, type);
+    hle_w8(m, node + LN_PRI, (uint8_t)pri);
+    hle_w32(m, node + IS_DATA, data);
+    hle_w32(m, node + IS_CODE, code);
 }
 
 // A MsgPort's node type and its empty message list.
 static void build_port(Machine& m, uint32_t port)
 {
-    hle_w8(m, port + 8, NT_MSGPORT);
-    hle_new_list(m, port + 20, NT_MESSAGE);
+    hle_w8(m, port + LN_TYPE, NT_MSGPORT);
+    hle_new_list(m, port + MP_MSGLIST, NT_MESSAGE);
 }
 
 static void build_vectors(Machine& m)
@@ -101,8 +91,8 @@ static void build_exec(Machine& m)
 {
     constexpr uint32_t e = HLE_EXEC_BASE;
     hle_build_library(m, {hle_exec_vectors, 588, NT_LIBRARY, 34, 2, 0xC02C00});
-    hle_w8(m, e + 14, 4);              // lib_Flags
-    hle_w16(m, e + 32, 2);             // lib_OpenCnt
+    hle_w8(m, e + LIB_FLAGS, 4);
+    hle_w16(m, e + LIB_OPENCNT, 2);
     hle_w32(m, e + 38, ~e);            // ChkBase
     hle_w32(m, e + 54, 0xC80000);      // SysStkUpper
     hle_w32(m, e + 58, 0xC7E800);      // SysStkLower
@@ -141,18 +131,18 @@ static void build_server_lists(Machine& m)
 {
     for (int i = 0; i < 5; i++) {
         uint32_t list = SERVER_LISTS + 16 * (uint32_t)i;
-        uint32_t vector = EXEC_INTVECTS + 12 * (uint32_t)hle_server_bits[i];
+        uint32_t vector = EXEC_INTVECTS + IV_SIZE * (uint32_t)hle_server_bits[i];
         hle_new_list(m, list, NT_INTERRUPT);
-        hle_w32(m, vector, list);                 // iv_Data
-        hle_w32(m, vector + 4, HLE_SERVER_CHAIN); // iv_Code
+        hle_w32(m, vector + IV_DATA, list);
+        hle_w32(m, vector + IV_CODE, HLE_SERVER_CHAIN);
     }
 }
 
 static void build_task(Machine& m)
 {
-    hle_w8(m, HLE_BOOT_TASK + 8, NT_TASK);
-    hle_w8(m, HLE_BOOT_TASK + 15, 2);           // tc_State TS_RUN
-    hle_w32(m, HLE_BOOT_TASK + 18, 0xFFFF);     // tc_SigAlloc
+    hle_w8(m, HLE_BOOT_TASK + LN_TYPE, NT_TASK);
+    hle_w8(m, HLE_BOOT_TASK + TC_STATE, TS_RUN);
+    hle_w32(m, HLE_BOOT_TASK + TC_SIGALLOC, 0xFFFF);
 }
 
 static void build_graphics(Machine& m)
@@ -176,11 +166,11 @@ static void build_graphics(Machine& m)
     m.copper.cop1lc = COPINIT;
     // The vertical-blank server is the Interrupt inside GfxBase.
     uint32_t server = g + 74;
-    hle_w8(m, server + 9, 10);
-    hle_w32(m, server + 14, g);
-    hle_w32(m, server + 18, HLE_VERTB_SERVER);
+    hle_w8(m, server + LN_PRI, 10);
+    hle_w32(m, server + IS_DATA, g);
+    hle_w32(m, server + IS_CODE, HLE_VERTB_SERVER);
     hle_enqueue(m, SERVER_LISTS + 0x20, server);
-    hle_w32(m, EXEC_INTVECTS + 12 * 6, g); // BLIT: iv_Data, no code
+    hle_w32(m, EXEC_INTVECTS + IV_SIZE * 6 + IV_DATA, g); // BLIT, no code
 }
 
 static void build_cia_servers(Machine& m)
@@ -220,12 +210,12 @@ static void build_intuition(Machine& m)
 static void build_boot_request(Machine& m)
 {
     build_port(m, HLE_BOOT_PORT);
-    hle_w32(m, HLE_BOOT_PORT + 16, HLE_BOOT_TASK);      // mp_SigTask
-    hle_w8(m, HLE_BOOT_REQUEST + 8, NT_REPLYMSG);
-    hle_w32(m, HLE_BOOT_REQUEST + 14, HLE_BOOT_PORT);   // mn_ReplyPort
-    hle_w16(m, HLE_BOOT_REQUEST + 18, 56);              // mn_Length
-    hle_w32(m, HLE_BOOT_REQUEST + 20, HLE_TD_BASE);     // io_Device
-    hle_w32(m, HLE_BOOT_REQUEST + 24, hle_td_units[0]); // io_Unit: DF0
+    hle_w32(m, HLE_BOOT_PORT + MP_SIGTASK, HLE_BOOT_TASK);
+    hle_w8(m, HLE_BOOT_REQUEST + LN_TYPE, NT_REPLYMSG);
+    hle_w32(m, HLE_BOOT_REQUEST + MN_REPLYPORT, HLE_BOOT_PORT);
+    hle_w16(m, HLE_BOOT_REQUEST + MN_LENGTH, 56);            // an IOExtTD
+    hle_w32(m, HLE_BOOT_REQUEST + IO_DEVICE, HLE_TD_BASE);
+    hle_w32(m, HLE_BOOT_REQUEST + IO_UNIT, hle_td_units[0]); // DF0
 }
 
 void hle_build(Machine& m)

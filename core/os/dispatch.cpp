@@ -3,30 +3,28 @@
 // call 68000 routines without nesting the 68000.
 #include "core/machine/amiga.h"
 #include "core/machine/cia.h"
+#include "core/machine/custom.h"
 #include "core/os/hle.h"
+#include "core/os/structs.h"
 #include "core/os/vectors.h"
 #include "core/machine/interp.h"
+#include "core/m68k/state.h"
 
 const uint16_t hle_level_bits[8] = {
-    0x0000, // level 0: nothing
-    0x0007, // level 1: TBE, DSKBLK, SOFTINT
-    0x0008, // level 2: PORTS
-    0x0070, // level 3: COPER, VERTB, BLIT
-    0x0780, // level 4: AUD0-AUD3
-    0x1800, // level 5: RBF, DSKSYNC
-    0x2000, // level 6: EXTER
-    0x0000, // level 7: nothing
+    0,                                     // level 0: nothing
+    INTF_TBE | INTF_DSKBLK | INTF_SOFTINT, // level 1
+    INTF_PORTS,                            // level 2
+    INTF_COPER | INTF_VERTB | INTF_BLIT,   // level 3
+    INTF_AUD,                              // level 4: AUD0-AUD3
+    INTF_RBF | INTF_DSKSYNC,               // level 5
+    INTF_EXTER,                            // level 6
+    0,                                     // level 7: nothing
 };
 
-constexpr uint32_t CUSTOM = 0xDFF000;
-constexpr uint32_t INTREQ = 0xDFF09C;
-constexpr uint16_t INTEN = 0x4000;
-constexpr int SOFTINT_BIT = 2;
+constexpr int SOFTINT_BIT = 2; // INTF_SOFTINT
 constexpr uint8_t CIA_SDR = 12; // serial data register
 constexpr uint8_t CIA_ICR = 13; // interrupt control register, cleared by reading
 constexpr uint8_t CIA_ICR_SP = 0x08;
-constexpr uint8_t NT_INTERRUPT = 2;
-constexpr uint8_t NT_REPLYMSG = 7;
 
 static void return_from_subroutine(Machine& m)
 {
@@ -42,9 +40,9 @@ static void return_from_exception(Machine& m)
     uint16_t sr = hle_r16(m, cpu.a[7]);
     cpu.pc = hle_r32(m, cpu.a[7] + 2);
     cpu.a[7] += 6;
-    bool was_super = cpu.sr & 0x2000;
+    bool was_super = cpu.sr & SR_S;
     interp_set_sr(cpu, sr);
-    if (was_super != (bool)(sr & 0x2000)) {
+    if (was_super != (bool)(sr & SR_S)) {
         uint32_t sp = cpu.a[7];
         cpu.a[7] = cpu.other_sp;
         cpu.other_sp = sp;
@@ -106,11 +104,10 @@ static void call_interrupt_code(Machine& m, const HleFrame& frame, uint32_t data
     m.cpu.a[6] = HLE_EXEC_BASE;
 }
 
-// Interrupt node: is_Data +14, is_Code +18.
 static void call_node(Machine& m, HleFrame frame, uint32_t node, uint32_t a0)
 {
     frame.node = node;
-    call_interrupt_code(m, frame, hle_r32(m, node + 14), hle_r32(m, node + 18), a0);
+    call_interrupt_code(m, frame, hle_r32(m, node + IS_DATA), hle_r32(m, node + IS_CODE), a0);
 }
 
 // True when the node after the given one is a real node, not the list's tail.
@@ -148,7 +145,7 @@ void hle_next_soft(Machine& m, const HleFrame& frame)
     for (int i = 1; i < h.soft_count; i++)
         h.soft_queue[i - 1] = h.soft_queue[i];
     h.soft_queue[--h.soft_count] = 0;
-    hle_w8(m, node + 8, NT_INTERRUPT);
+    hle_w8(m, node + LN_TYPE, NT_INTERRUPT);
     HleFrame soft = frame;
     soft.kind = HLE_FRAME_SOFTINT;
     call_node(m, soft, node, CUSTOM);
@@ -159,24 +156,23 @@ void hle_next_soft(Machine& m, const HleFrame& frame)
 static void deliver_interrupt(Machine& m, int level)
 {
     uint16_t bits = m.paula.intena & m.paula.intreq & hle_level_bits[level];
-    if (!bits || !(m.paula.intena & INTEN)) {
+    if (!bits || !(m.paula.intena & INTF_INTEN)) {
         return_from_exception(m);
         return;
     }
     int bit = 15;
     while (!(bits & 1u << bit))
         bit--;
-    // IntVector: iv_Data +0, iv_Code +4, iv_Node +8.
-    uint32_t vector = EXEC_INTVECTS + 12 * (uint32_t)bit;
-    uint32_t data = hle_r32(m, vector);
-    uint32_t code = hle_r32(m, vector + 4);
+    uint32_t vector = EXEC_INTVECTS + IV_SIZE * (uint32_t)bit;
+    uint32_t data = hle_r32(m, vector + IV_DATA);
+    uint32_t code = hle_r32(m, vector + IV_CODE);
     HleFrame frame{};
     frame.kind = HLE_FRAME_INTERRUPT;
     frame.stage = level;
     frame.bit = bit;
     save_registers(m.cpu, frame);
     if (bit == SOFTINT_BIT && code == 0) {
-        hle_w16(m, INTREQ, 1u << SOFTINT_BIT);
+        hle_w16(m, INTREQ, INTF_SOFTINT);
         frame.kind = HLE_FRAME_SOFTINT;
         hle_next_soft(m, frame);
     } else if (code == HLE_SERVER_CHAIN) {
@@ -256,23 +252,23 @@ static int wait_poll(Machine& m)
 {
     HleState& h = m.hle;
     uint32_t task = hle_r32(m, EXEC_THIS_TASK);
-    uint32_t received = hle_r32(m, task + 26); // tc_SigRecvd
+    uint32_t received = hle_r32(m, task + TC_SIGRECVD);
     uint32_t got = received & h.wait_mask;
     if (!got)
         return 1;
-    hle_w32(m, task + 26, received & ~got);
+    hle_w32(m, task + TC_SIGRECVD, received & ~got);
     uint32_t result = got;
     if (h.wait_port) {
-        uint32_t first = hle_r32(m, h.wait_port + 20);
+        uint32_t first = hle_r32(m, h.wait_port + MP_MSGLIST + LH_HEAD);
         if (!hle_r32(m, first))
             return 1; // a signal without a message: keep waiting
         h.wait_port = 0;
         result = first;
     }
-    hle_w32(m, task + 22, 0); // tc_SigWait
+    hle_w32(m, task + TC_SIGWAIT, 0);
     m.cpu.d[0] = result;
     if (h.wait_request) {
-        if (hle_r8(m, h.wait_request + 8) != NT_REPLYMSG)
+        if (hle_r8(m, h.wait_request + LN_TYPE) != NT_REPLYMSG)
             return 1;
         hle_exec_io_done(m, h.wait_request);
         h.wait_request = 0;
@@ -375,7 +371,7 @@ static bool beyond_exec_table(Machine& m, int vector)
         return false;
     // The return address is on the stack of the calling code: the
     // supervisor stack past the exception frame, or the user stack.
-    uint32_t caller = hle_r32(m, sr & 0x2000 ? cpu.a[7] + 6 : cpu.other_sp);
+    uint32_t caller = hle_r32(m, sr & SR_S ? cpu.a[7] + 6 : cpu.other_sp);
     amiga_fatal(m, "%s LVO -%u (0x%03X) lies beyond its jump table of %u bytes, called from 0x%06X",
                 hle_exec_vectors.name, lvo, lvo, negsize, caller & 0xFFFFFF);
     return true;
@@ -399,7 +395,7 @@ static const char* library_name(Machine& m, uint32_t page, char stub_name[64])
 {
     if (page >= HLE_PAGE_STUB && page < HLE_PAGE_VECTORS &&
         (int)(page - HLE_PAGE_STUB) < m.hle.stub_count) {
-        hle_name(m, hle_r32(m, m.hle.stub_bases[page - HLE_PAGE_STUB] + 10), stub_name);
+        hle_name(m, hle_r32(m, m.hle.stub_bases[page - HLE_PAGE_STUB] + LN_NAME), stub_name);
         return stub_name;
     }
     const HleVectorTable* table = hle_vector_table(page);

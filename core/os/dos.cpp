@@ -5,10 +5,10 @@
 #include "core/os/hle.h"
 #include "core/os/build.h"
 #include "core/os/dos.h"
+#include "core/os/structs.h"
 #include "core/os/vectors.h"
 
 constexpr uint32_t DOS_NAME = 0xC02CC0;
-constexpr uint8_t NT_PROCESS = 13;
 
 // Every dos vector. Only the DOS boot starts keeping the volumes current; a
 // call made before it (a bootblock that reaches dos.library at its fixed
@@ -69,7 +69,7 @@ const HleVectorTable hle_dos_vectors = {"dos.library", HLE_PAGE_DOS, HLE_DOS_BAS
 uint32_t dos_process(Machine& m)
 {
     uint32_t task = hle_r32(m, EXEC_THIS_TASK);
-    return task && hle_r8(m, task + 8) == NT_PROCESS ? task : 0;
+    return task && hle_r8(m, task + LN_TYPE) == NT_PROCESS ? task : 0;
 }
 
 void dos_set_ioerr(Machine& m, int32_t code)
@@ -91,20 +91,18 @@ bool dos_read_name(Machine& m, uint32_t address, char out[DOS_NAME_BUFFER])
 }
 
 // dos.library stays off LibList until DOS boots; a bootblock finds it through
-// its ROMTag (Resident: rt_MatchWord +0, rt_MatchTag +2, rt_EndSkip +6,
-// rt_Flags +10, rt_Version +11, rt_Type +12, rt_Pri +13, rt_Name +14,
-// rt_IdString +18, rt_Init +22). Its jump table reaches FreeArgs (-858), the
-// deepest vector dos provides, so it lies in the free space above
-// intuition's input handler, clear of the RootNode and DosInfo.
+// its ROMTag. Its jump table reaches FreeArgs (-858), the deepest vector dos
+// provides, so it lies in the free space above intuition's input handler,
+// clear of the RootNode and DosInfo.
 void hle_dos_build(Machine& m)
 {
-    hle_w16(m, HLE_DOS_ROMTAG, 0x4AFC);
-    hle_w32(m, HLE_DOS_ROMTAG + 2, HLE_DOS_ROMTAG);
-    hle_w32(m, HLE_DOS_ROMTAG + 6, HLE_DOS_ROMTAG + 26);
-    hle_w8(m, HLE_DOS_ROMTAG + 12, 9); // NT_LIBRARY
-    hle_w32(m, HLE_DOS_ROMTAG + 14, DOS_NAME);
-    hle_w32(m, HLE_DOS_ROMTAG + 22, HLE_DOS_BOOT);
-    hle_build_library(m, {hle_dos_vectors, 54, 9, 34, 0, DOS_NAME});
+    hle_w16(m, HLE_DOS_ROMTAG + RT_MATCHWORD, RTC_MATCHWORD);
+    hle_w32(m, HLE_DOS_ROMTAG + RT_MATCHTAG, HLE_DOS_ROMTAG);
+    hle_w32(m, HLE_DOS_ROMTAG + RT_ENDSKIP, HLE_DOS_ROMTAG + RT_SIZE);
+    hle_w8(m, HLE_DOS_ROMTAG + RT_TYPE, NT_LIBRARY);
+    hle_w32(m, HLE_DOS_ROMTAG + RT_NAME, DOS_NAME);
+    hle_w32(m, HLE_DOS_ROMTAG + RT_INIT, HLE_DOS_BOOT);
+    hle_build_library(m, {hle_dos_vectors, 54, NT_LIBRARY, 34, 0, DOS_NAME});
     hle_w32(m, HLE_DOS_BASE + 34, DOS_ROOT_NODE); // dl_Root
     hle_w32(m, DOS_ROOT_NODE + 24, DOS_INFO / 4); // rn_Info, a BPTR
 }

@@ -10,10 +10,10 @@
 #include "core/os/hle.h"
 #include "core/os/dos.h"
 #include "core/os/ofs.h"
+#include "core/os/structs.h"
 
 constexpr uint32_t RN_TASK_ARRAY = 0;      // rn_TaskArray: BPTR of the CLI task table
 constexpr uint32_t TASK_ARRAY_SIZE = 8;    // its count, then one MsgPort
-constexpr uint32_t PORT_SIZE = 34;         // a MsgPort
 constexpr uint32_t CLI_SIZE = 128;         // a CommandLineInterface with its name area
 constexpr uint32_t DEFAULT_STACK = 1000;   // longwords of a command's stack
 constexpr uint32_t TICKS_PER_SECOND = 50;
@@ -21,20 +21,9 @@ constexpr uint32_t TICKS_PER_MINUTE = 3000;
 constexpr uint32_t TICKS_PER_DAY = 4320000;
 constexpr uint32_t LOCK_SHARED = 0xFFFFFFFE; // ACCESS_READ
 
-// MsgPort fields, from the port.
-constexpr uint32_t LN_TYPE = 8;
-constexpr uint32_t MP_FLAGS = 14;
-constexpr uint32_t MP_SIGBIT = 15;
-constexpr uint32_t MP_SIGTASK = 16;
-constexpr uint32_t MP_MSGLIST = 20;
-constexpr uint8_t NT_MSGPORT = 4;
-constexpr uint8_t NT_MESSAGE = 5;
-constexpr uint8_t NT_PROCESS = 13;
-constexpr uint8_t PA_IGNORE = 2;
 constexpr uint8_t PR_PORT_SIGBIT = 8; // the Process's own port signals on bit 8
 
 // Process fields besides those of dos.h.
-constexpr uint32_t TC_SIGALLOC = 18;  // tc_SigAlloc
 constexpr uint32_t PR_MSGPORT = 92;   // pr_MsgPort, a MsgPort inside the Process
 constexpr uint32_t PR_TASKNUM = 140;  // pr_TaskNum
 constexpr uint32_t PR_CLI = 172;      // pr_CLI: BPTR of the CommandLineInterface
@@ -57,7 +46,7 @@ static bool make_device(Machine& m, int drive)
 {
     const char name[4] = {'D', 'F', (char)('0' + drive), 0};
     uint32_t node = dos_node(m, DLT_DEVICE, name, 0);
-    uint32_t port = node ? hle_alloc(m, PORT_SIZE, DOS_MEMF, 0) : 0;
+    uint32_t port = node ? hle_alloc(m, MP_SIZE, DOS_MEMF, 0) : 0;
     if (!port) {
         amiga_fatal(m, "dos: no memory for DF%d's handler", drive);
         return false;

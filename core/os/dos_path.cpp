@@ -13,6 +13,7 @@
 #include "core/os/hle.h"
 #include "core/os/dos.h"
 #include "core/os/ofs.h"
+#include "core/os/structs.h"
 
 constexpr uint32_t DOS_NODE_SIZE = 76; // a 44-byte DosList and room for its name
 constexpr uint32_t DOL_NEXT = 0;       // dol_Next: BPTR of the next node
@@ -29,7 +30,6 @@ constexpr uint32_t PACKET_RES1 = 12;  // dp_Res1
 constexpr uint32_t PACKET_RES2 = 16;  // dp_Res2
 constexpr uint32_t PACKET_ARG1 = 20;  // dp_Arg1
 constexpr int32_t ACTION_INHIBIT = 31;
-constexpr uint8_t NT_MESSAGE = 5;
 
 // A name field of HleState, up to its NUL or the end of the field.
 template <size_t N>
@@ -376,7 +376,7 @@ int hle_dos_packet(Machine& m, uint32_t port, uint32_t message)
             drive = d;
     if (drive < 0)
         return 0;
-    uint32_t packet = hle_r32(m, message + 10); // ln_Name points to the DosPacket
+    uint32_t packet = hle_r32(m, message + LN_NAME); // it points to the DosPacket
     int32_t type = (int32_t)hle_r32(m, packet + PACKET_TYPE);
     if (type != ACTION_INHIBIT) {
         amiga_fatal(m, "dos: packet type %d to DF%d's handler is not implemented", type, drive);
@@ -392,7 +392,7 @@ int hle_dos_packet(Machine& m, uint32_t port, uint32_t message)
     hle_w32(m, packet + PACKET_RES2, 0);
     uint32_t reply = hle_r32(m, packet + PACKET_PORT);
     hle_w32(m, packet + PACKET_PORT, port);
-    hle_w8(m, message + 8, NT_MESSAGE);
+    hle_w8(m, message + LN_TYPE, NT_MESSAGE);
     // A packet without a reply port cannot be answered; queueing it at
     // address 0 would write into the exception vectors.
     if (reply)

@@ -6,26 +6,20 @@
 #include <cstring>
 
 #include "core/machine/amiga.h"
+#include "core/machine/custom.h"
 #include "core/os/hle.h"
 #include "core/os/dos.h"
+#include "core/os/structs.h"
 #include "core/os/vectors.h"
 #include "core/machine/interp.h"
 #include "core/m68k/m68k.h"
-
-constexpr uint32_t INTENA = 0xDFF09A;
-constexpr uint32_t INTREQ = 0xDFF09C;
-constexpr uint16_t SR_S = 0x2000; // supervisor bit
+#include "core/m68k/state.h"
 
 // ExecBase fields beyond those every library uses.
 constexpr uint32_t EXEC_TDNESTCNT = HLE_EXEC_BASE + 295;      // TDNestCnt, -1 = multitasking on
 constexpr uint32_t EXEC_PORTLIST = HLE_EXEC_BASE + 392;       // PortList
 constexpr uint32_t EXEC_SEMAPHORELIST = HLE_EXEC_BASE + 532;  // SemaphoreList
 
-// Task: ln_Pri +9, tc_SigAlloc +18, tc_SigRecvd +26.
-constexpr uint32_t TC_SIGALLOC = 18;
-constexpr uint32_t TC_SIGRECVD = 26;
-// MsgPort: mp_MsgList +20.
-constexpr uint32_t MP_MSGLIST = 20;
 // SignalSemaphore (46 bytes): ss_NestCount i16 +14, ss_WaitQueue (a MinList)
 // +16, ss_MultipleLink +28, ss_Owner +40, ss_QueueCount i16 +44.
 constexpr uint32_t SS_NESTCOUNT = 14;
@@ -34,14 +28,6 @@ constexpr uint32_t SS_OWNER = 40;
 constexpr uint32_t SS_QUEUECOUNT = 44;
 constexpr uint32_t SS_SIZE = 46;
 
-constexpr uint8_t NT_MSGPORT = 4;
-constexpr uint8_t NT_MESSAGE = 5;
-constexpr uint8_t NT_SOFTINT = 11;
-constexpr uint8_t NT_SIGNALSEM = 15;
-
-// A guest list that loops back on itself would keep a walk going for ever;
-// no list of a running system comes near this many nodes.
-constexpr int LIST_WALK_LIMIT = 0x10000;
 // A copy longer than the 24-bit address space can only be a broken count.
 constexpr uint32_t COPY_LIMIT = 0x1000000;
 
@@ -114,7 +100,7 @@ static int user_state(Machine& m)
 
 static void disable(Machine& m)
 {
-    hle_w16(m, INTENA, 0x4000);
+    hle_w16(m, INTENA, INTF_INTEN);
     hle_w8(m, EXEC_IDNESTCNT, (uint8_t)(hle_r8(m, EXEC_IDNESTCNT) + 1));
 }
 
@@ -123,7 +109,7 @@ static void enable(Machine& m)
     int8_t count = (int8_t)(hle_r8(m, EXEC_IDNESTCNT) - 1);
     hle_w8(m, EXEC_IDNESTCNT, (uint8_t)count);
     if (count < 0)
-        hle_w16(m, INTENA, 0xC000);
+        hle_w16(m, INTENA, INTF_SETCLR | INTF_INTEN);
 }
 
 static void add_to_count(Machine& m, uint32_t address, int delta)
@@ -131,21 +117,19 @@ static void add_to_count(Machine& m, uint32_t address, int delta)
     hle_w8(m, address, (uint8_t)(hle_r8(m, address) + delta));
 }
 
-// IntVector in ExecBase: iv_Data +0, iv_Code +4, iv_Node +8.
-// Interrupt: is_Data +14, is_Code +18.
 static uint32_t int_vector(uint32_t number)
 {
-    return EXEC_INTVECTS + 12 * (number & 15);
+    return EXEC_INTVECTS + IV_SIZE * (number & 15);
 }
 
 static void set_int_vector(Machine& m)
 {
     uint32_t vector = int_vector(m.cpu.d[0]);
     uint32_t node = m.cpu.a[1];
-    m.cpu.d[0] = hle_r32(m, vector + 8);
-    hle_w32(m, vector, node ? hle_r32(m, node + 14) : 0);
-    hle_w32(m, vector + 4, node ? hle_r32(m, node + 18) : 0);
-    hle_w32(m, vector + 8, node);
+    m.cpu.d[0] = hle_r32(m, vector + IV_NODE);
+    hle_w32(m, vector + IV_DATA, node ? hle_r32(m, node + IS_DATA) : 0);
+    hle_w32(m, vector + IV_CODE, node ? hle_r32(m, node + IS_CODE) : 0);
+    hle_w32(m, vector + IV_NODE, node);
 }
 
 // The server List of an interrupt, or 0 (and the run ends) when the
@@ -154,11 +138,11 @@ static uint32_t server_list(Machine& m, const char* verb)
 {
     uint32_t number = m.cpu.d[0] & 15;
     uint32_t vector = int_vector(number);
-    if (hle_r32(m, vector + 4) != HLE_SERVER_CHAIN) {
+    if (hle_r32(m, vector + IV_CODE) != HLE_SERVER_CHAIN) {
         amiga_fatal(m, "%sIntServer on interrupt %u, which has no server list", verb, number);
         return 0;
     }
-    return hle_r32(m, vector);
+    return hle_r32(m, vector + IV_DATA);
 }
 
 static void add_int_server(Machine& m)
@@ -167,7 +151,7 @@ static void add_int_server(Machine& m)
     if (!list)
         return;
     hle_enqueue(m, list, m.cpu.a[1]);
-    hle_w16(m, INTENA, (uint16_t)(0x8000 | 1u << (m.cpu.d[0] & 15)));
+    hle_w16(m, INTENA, (uint16_t)(INTF_SETCLR | 1u << (m.cpu.d[0] & 15)));
 }
 
 static void rem_int_server(Machine& m)
@@ -185,25 +169,24 @@ static void rem_int_server(Machine& m)
 void hle_cause(Machine& m, uint32_t node)
 {
     HleState& h = m.hle;
-    if (hle_r8(m, node + 8) == NT_SOFTINT)
+    if (hle_r8(m, node + LN_TYPE) == NT_SOFTINT)
         return;
     if (h.soft_count < 0 || h.soft_count >= HLE_MAX_SOFTINTS) {
         amiga_fatal(m, "more than 16 software interrupts pending");
         return;
     }
-    hle_w8(m, node + 8, NT_SOFTINT);
+    hle_w8(m, node + LN_TYPE, NT_SOFTINT);
     h.soft_queue[h.soft_count++] = node;
-    hle_w16(m, INTREQ, 0x8004);
+    hle_w16(m, INTREQ, INTF_SETCLR | INTF_SOFTINT);
 }
 
-// Node: ln_Succ +0, ln_Pred +4. List: lh_Head +0, lh_Tail +4, lh_TailPred +8.
 static void link_after(Machine& m, uint32_t pred, uint32_t node)
 {
-    uint32_t succ = hle_r32(m, pred);
-    hle_w32(m, node, succ);
-    hle_w32(m, node + 4, pred);
-    hle_w32(m, succ + 4, node);
-    hle_w32(m, pred, node);
+    uint32_t succ = hle_r32(m, pred + LN_SUCC);
+    hle_w32(m, node + LN_SUCC, succ);
+    hle_w32(m, node + LN_PRED, pred);
+    hle_w32(m, succ + LN_PRED, node);
+    hle_w32(m, pred + LN_SUCC, node);
 }
 
 // Insert after A2, or at the head when A2 is 0: the list header stands in
@@ -215,12 +198,12 @@ static void insert(Machine& m)
 
 static uint32_t rem_tail(Machine& m, uint32_t list)
 {
-    uint32_t last = hle_r32(m, list + 8);
-    uint32_t pred = hle_r32(m, last + 4);
+    uint32_t last = hle_r32(m, list + LH_TAILPRED);
+    uint32_t pred = hle_r32(m, last + LN_PRED);
     if (!pred) // lh_TailPred names the header itself: the list is empty
         return 0;
-    hle_w32(m, list + 8, pred);
-    hle_w32(m, pred, list + 4);
+    hle_w32(m, list + LH_TAILPRED, pred);
+    hle_w32(m, pred + LN_SUCC, list + LH_TAIL);
     return last;
 }
 
@@ -231,19 +214,19 @@ static uint32_t find_name(Machine& m, uint32_t start, uint32_t name)
     char wanted[64];
     char seen[64];
     hle_name(m, name, wanted);
-    uint32_t node = hle_r32(m, start);
-    for (int steps = 0; hle_r32(m, node); steps++) {
+    uint32_t node = hle_r32(m, start + LN_SUCC);
+    for (int steps = 0; hle_r32(m, node + LN_SUCC); steps++) {
         if (steps == LIST_WALK_LIMIT) {
             amiga_fatal(m, "exec list at 0x%06X does not end", start & 0xFFFFFF);
             return 0;
         }
-        uint32_t node_name = hle_r32(m, node + 10);
+        uint32_t node_name = hle_r32(m, node + LN_NAME);
         if (node_name) {
             hle_name(m, node_name, seen);
             if (std::strcmp(seen, wanted) == 0)
                 return node;
         }
-        node = hle_r32(m, node);
+        node = hle_r32(m, node + LN_SUCC);
     }
     return 0;
 }
@@ -260,8 +243,8 @@ static void find_task(Machine& m)
 static void set_task_pri(Machine& m)
 {
     uint32_t task = m.cpu.a[1];
-    int8_t old = (int8_t)hle_r8(m, task + 9);
-    hle_w8(m, task + 9, (uint8_t)m.cpu.d[0]);
+    int8_t old = (int8_t)hle_r8(m, task + LN_PRI);
+    hle_w8(m, task + LN_PRI, (uint8_t)m.cpu.d[0]);
     m.cpu.d[0] = (uint32_t)(int32_t)old;
 }
 
@@ -311,7 +294,7 @@ static void add_port(Machine& m)
 {
     uint32_t port = m.cpu.a[1];
     hle_new_list(m, port + MP_MSGLIST, NT_MESSAGE);
-    hle_w8(m, port + 8, NT_MSGPORT);
+    hle_w8(m, port + LN_TYPE, NT_MSGPORT);
     hle_enqueue(m, EXEC_PORTLIST, port);
 }
 
@@ -321,7 +304,7 @@ static void put_msg(Machine& m)
     uint32_t message = m.cpu.a[1];
     if (hle_dos_packet(m, port, message))
         return;
-    hle_w8(m, message + 8, NT_MESSAGE);
+    hle_w8(m, message + LN_TYPE, NT_MESSAGE);
     hle_put_msg(m, port, message);
 }
 
@@ -331,11 +314,11 @@ static void init_semaphore(Machine& m, uint32_t semaphore)
 {
     for (uint32_t i = SS_NESTCOUNT; i < SS_SIZE; i++)
         hle_w8(m, semaphore + i, 0);
-    hle_w8(m, semaphore + 8, NT_SIGNALSEM);
+    hle_w8(m, semaphore + LN_TYPE, NT_SIGNALSEM);
     // The wait queue is a MinList: no type byte follows its three pointers.
     uint32_t queue = semaphore + SS_WAITQUEUE;
-    hle_w32(m, queue, queue + 4);
-    hle_w32(m, queue + 8, queue);
+    hle_w32(m, queue + LH_HEAD, queue + LH_TAIL);
+    hle_w32(m, queue + LH_TAILPRED, queue);
     hle_w16(m, semaphore + SS_QUEUECOUNT, 0xFFFF);
 }
 

@@ -4,40 +4,12 @@
 // the emulated devices by their base address in io_Device.
 #include "core/machine/amiga.h"
 #include "core/hooks/game.h"
+#include "core/machine/custom.h"
 #include "core/os/hle.h"
+#include "core/os/structs.h"
 #include "core/os/vectors.h"
 
-// Task: tc_SigAlloc +18, tc_SigWait +22, tc_SigRecvd +26.
-constexpr uint32_t TC_SIGALLOC = 18;
-constexpr uint32_t TC_SIGWAIT = 22;
-constexpr uint32_t TC_SIGRECVD = 26;
-// MsgPort: mp_SigBit +15, mp_SigTask +16, mp_MsgList +20; 34 bytes.
-constexpr uint32_t MP_SIGBIT = 15;
-constexpr uint32_t MP_SIGTASK = 16;
-constexpr uint32_t MP_MSGLIST = 20;
-constexpr uint32_t MP_SIZE = 34;
-// Message: ln_Type +8, mn_ReplyPort +14, mn_Length u16 +18; 20 bytes.
-constexpr uint32_t LN_TYPE = 8;
-constexpr uint32_t MN_REPLYPORT = 14;
-constexpr uint32_t MN_LENGTH = 18;
-constexpr uint32_t MN_SIZE = 20;
-// IORequest: io_Device +20, io_Unit +24, io_Flags +30, io_Error i8 +31.
-constexpr uint32_t IO_DEVICE = 20;
-constexpr uint32_t IO_UNIT = 24;
-constexpr uint32_t IO_FLAGS = 30;
-constexpr uint32_t IO_ERROR = 31;
-// Library: lib_OpenCnt u16 +32.
-constexpr uint32_t LIB_OPENCNT = 32;
-
 constexpr int32_t TDERR_BAD_UNIT_NUM = 32; // OpenDevice of a drive the machine lacks
-
-constexpr uint8_t NT_MSGPORT = 4;
-constexpr uint8_t NT_MESSAGE = 5;
-constexpr uint8_t NT_FREEMSG = 6;
-constexpr uint8_t NT_REPLYMSG = 7;
-
-constexpr int LIST_WALK_LIMIT = 0x10000;
-constexpr uint16_t INTENA_INTEN = 0x4000; // INTENA's master enable
 
 static uint32_t this_task(Machine& m)
 {
@@ -69,7 +41,7 @@ int hle_wait(Machine& m, uint32_t mask, uint32_t port, uint32_t request)
     }
     // Disable counts in IDNestCnt, but a program may also clear INTENA's
     // master enable itself; either way no interrupt can bring the signal.
-    if ((int8_t)hle_r8(m, EXEC_IDNESTCNT) >= 0 || !(m.paula.intena & INTENA_INTEN)) {
+    if ((int8_t)hle_r8(m, EXEC_IDNESTCNT) >= 0 || !(m.paula.intena & INTF_INTEN)) {
         amiga_fatal(m, "Wait(0x%08X) with interrupts disabled", mask);
         return 0;
     }

@@ -3,6 +3,7 @@
 // every native part of the system use.
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
+#include "core/os/structs.h"
 
 // MemHeader: a Node, then mh_Attributes u16 +14, mh_First +16, mh_Lower +20,
 // mh_Upper +24 (first address past the region), mh_Free +28.
@@ -13,7 +14,6 @@ constexpr uint32_t MH_UPPER = 24;
 constexpr uint32_t MH_FREE = 28;
 // MemChunk at the start of every free block: mc_Next +0, mc_Bytes +4.
 constexpr uint32_t MC_BYTES = 4;
-constexpr uint8_t NT_MEMORY = 10;
 constexpr int MAX_HEADERS = 64;
 
 // Sizes are rounded up to 8-byte granules in 64 bits, so that a size near
@@ -331,8 +331,8 @@ void hle_mem_set(Machine& m, uint32_t header, const HleChunk* chunks, int count)
 static void init_header(Machine& m, uint32_t header, int8_t pri, uint16_t attributes,
                         uint32_t lower, uint32_t upper)
 {
-    hle_w8(m, header + 8, NT_MEMORY);
-    hle_w8(m, header + 9, (uint8_t)pri);
+    hle_w8(m, header + LN_TYPE, NT_MEMORY);
+    hle_w8(m, header + LN_PRI, (uint8_t)pri);
     hle_w16(m, header + MH_ATTRIBUTES, attributes);
     hle_w32(m, header + MH_LOWER, lower);
     hle_w32(m, header + MH_UPPER, upper);

@@ -186,9 +186,9 @@ static void clear_rect_region(Machine& m)
     m.cpu.d[0] = 1;
 }
 
-// The blits of this system finish within the call, so the blitter is
-// always free. SetChipRev is the deepest vector, below the free room of
-// the system image.
+// WaitBlit, OwnBlitter and DisownBlitter have nothing to wait for: the
+// blits of this system finish within the call. The jump table reaches down
+// to SetChipRev through free room of the system image below it.
 static const HleVector gfx_vectors[] = {
     {30, "BltBitMap", [](Machine& m) { m.cpu.d[0] = gfx_blt_bitmap(m); return 0; }},
     {54, "TextLength", hle_done<draw_vec_text_length>},

@@ -1,6 +1,7 @@
 // Routines that every library and device of the emulated system shares:
 // memory access as the CPU sees it, strings, exec lists and jump tables.
 #include "core/os/hle.h"
+#include "core/os/structs.h"
 
 #include "core/machine/amiga.h"
 #include "core/machine/mem.h"
@@ -71,80 +72,72 @@ void hle_name(Machine& m, uint32_t address, char out[64])
     out[i] = 0;
 }
 
-// Node: ln_Succ +0, ln_Pred +4, ln_Type +8, ln_Pri +9, ln_Name +10.
-// List: lh_Head +0, lh_Tail +4 (always 0), lh_TailPred +8, lh_Type +12. The
-// header doubles as the first and last node, so the node whose successor is
-// 0 is the list's tail.
+// The node whose successor is 0 is the list's tail.
 void hle_new_list(Machine& m, uint32_t list, uint8_t type)
 {
-    hle_w32(m, list, list + 4);
-    hle_w32(m, list + 4, 0);
-    hle_w32(m, list + 8, list);
-    hle_w8(m, list + 12, type);
+    hle_w32(m, list + LH_HEAD, list + LH_TAIL);
+    hle_w32(m, list + LH_TAIL, 0);
+    hle_w32(m, list + LH_TAILPRED, list);
+    hle_w8(m, list + LH_TYPE, type);
 }
 
 void hle_add_tail(Machine& m, uint32_t list, uint32_t node)
 {
-    uint32_t last = hle_r32(m, list + 8);
-    hle_w32(m, node, list + 4);
-    hle_w32(m, node + 4, last);
-    hle_w32(m, last, node);
-    hle_w32(m, list + 8, node);
+    uint32_t last = hle_r32(m, list + LH_TAILPRED);
+    hle_w32(m, node + LN_SUCC, list + LH_TAIL);
+    hle_w32(m, node + LN_PRED, last);
+    hle_w32(m, last + LN_SUCC, node);
+    hle_w32(m, list + LH_TAILPRED, node);
 }
 
 void hle_remove(Machine& m, uint32_t node)
 {
-    uint32_t succ = hle_r32(m, node);
-    uint32_t pred = hle_r32(m, node + 4);
-    hle_w32(m, pred, succ);
-    hle_w32(m, succ + 4, pred);
+    uint32_t succ = hle_r32(m, node + LN_SUCC);
+    uint32_t pred = hle_r32(m, node + LN_PRED);
+    hle_w32(m, pred + LN_SUCC, succ);
+    hle_w32(m, succ + LN_PRED, pred);
 }
 
 uint32_t hle_rem_head(Machine& m, uint32_t list)
 {
-    uint32_t head = hle_r32(m, list);
-    uint32_t succ = hle_r32(m, head);
+    uint32_t head = hle_r32(m, list + LH_HEAD);
+    uint32_t succ = hle_r32(m, head + LN_SUCC);
     if (!succ)
         return 0;
-    hle_w32(m, list, succ);
-    hle_w32(m, succ + 4, list);
+    hle_w32(m, list + LH_HEAD, succ);
+    hle_w32(m, succ + LN_PRED, list);
     return head;
 }
 
-// A guest list that loops back on itself would keep the walk going for
-// ever; no list of a running system comes near this many nodes.
-constexpr int LIST_WALK_LIMIT = 0x10000;
-
 void hle_enqueue(Machine& m, uint32_t list, uint32_t node)
 {
-    int8_t pri = (int8_t)hle_r8(m, node + 9);
-    uint32_t at = hle_r32(m, list);
-    for (int steps = 0; hle_r32(m, at) && (int8_t)hle_r8(m, at + 9) >= pri; steps++) {
+    int8_t pri = (int8_t)hle_r8(m, node + LN_PRI);
+    uint32_t at = hle_r32(m, list + LH_HEAD);
+    for (int steps = 0; hle_r32(m, at + LN_SUCC) && (int8_t)hle_r8(m, at + LN_PRI) >= pri; steps++) {
         if (steps == LIST_WALK_LIMIT) {
             amiga_fatal(m, "exec list at 0x%06X does not end", list & 0xFFFFFF);
             return;
         }
-        at = hle_r32(m, at);
+        at = hle_r32(m, at + LN_SUCC);
     }
-    uint32_t pred = hle_r32(m, at + 4);
-    hle_w32(m, node, at);
-    hle_w32(m, node + 4, pred);
-    hle_w32(m, pred, node);
-    hle_w32(m, at + 4, node);
+    uint32_t pred = hle_r32(m, at + LN_PRED);
+    hle_w32(m, node + LN_SUCC, at);
+    hle_w32(m, node + LN_PRED, pred);
+    hle_w32(m, pred + LN_SUCC, node);
+    hle_w32(m, at + LN_PRED, node);
 }
 
-// MsgPort: mp_Flags +14, mp_SigBit +15, mp_SigTask +16 (mp_SoftInt for a
-// PA_SOFTINT port), mp_MsgList +20.
+// mp_SigTask holds the Interrupt (mp_SoftInt) of a PA_SOFTINT port.
 void hle_put_msg(Machine& m, uint32_t port, uint32_t message)
 {
-    hle_add_tail(m, port + 20, message);
-    uint32_t target = hle_r32(m, port + 16);
+    hle_add_tail(m, port + MP_MSGLIST, message);
+    uint32_t target = hle_r32(m, port + MP_SIGTASK);
     if (!target)
         return;
-    switch (hle_r8(m, port + 14) & 3) {
+    switch (hle_r8(m, port + MP_FLAGS) & 3) {
     case 0: { // PA_SIGNAL
-        uint32_t bit = hle_r8(m, port + 15) & 31;
-        hle_w32(m, target + 26, hle_r32(m, target + 26) | 1u << bit);
+        uint32_t bit = hle_r8(m, port + MP_SIGBIT) & 31;
+        hle_w32(m, target + TC_SIGRECVD, hle_r32(m, target + TC_SIGRECVD) | 1u << bit);
         break;
     }
     case 1: // PA_SOFTINT
@@ -159,7 +152,7 @@ void hle_jump_table(Machine& m, uint32_t base, uint32_t negsize, uint32_t page)
 {
     // lib_NegSize is a 16-bit field.
     for (uint32_t k = 6; k <= negsize && k < 0x10000; k += 6) {
-        hle_w16(m, base - k, 0x4EF9); // JMP absolute long
+        hle_w16(m, base - k, JMP_ABSOLUTE);
         hle_w32(m, base - k + 2, HLE_BASE + page * 0x1000 + k);
     }
 }

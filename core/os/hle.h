@@ -240,7 +240,10 @@ uint32_t hle_string(Machine& m, uint32_t address, const char* text);
 // Copies at most 63 characters of an emulated string, always NUL-terminated.
 void hle_name(Machine& m, uint32_t address, char out[64]);
 
-// exec lists in emulated memory.
+// exec lists in emulated memory. A guest list that loops back on itself
+// would keep a walk going for ever; no list of a running system comes near
+// LIST_WALK_LIMIT nodes.
+constexpr int LIST_WALK_LIMIT = 0x10000;
 void hle_new_list(Machine& m, uint32_t list, uint8_t type);
 void hle_add_tail(Machine& m, uint32_t list, uint32_t node);
 void hle_remove(Machine& m, uint32_t node);

@@ -4,6 +4,7 @@
 // that queued them. Nothing is produced until the device is active.
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
+#include "core/os/structs.h"
 #include "core/os/vectors.h"
 
 constexpr int MAX_EVENTS = 16;
@@ -27,16 +28,6 @@ constexpr uint16_t IECODE_NOBUTTON = 0xFF;
 constexpr uint16_t IEQUALIFIER_RBUTTON = 0x2000;
 constexpr uint16_t IEQUALIFIER_LEFTBUTTON = 0x4000;
 constexpr uint16_t IEQUALIFIER_RELATIVEMOUSE = 0x8000;
-
-// IOStdReq: ln_Type +8, mn_ReplyPort +14, io_Command u16 +28, io_Flags +30,
-// io_Error +31, io_Data +40.
-constexpr uint32_t LN_TYPE = 8;
-constexpr uint32_t MN_REPLYPORT = 14;
-constexpr uint32_t IO_COMMAND = 28;
-constexpr uint32_t IO_FLAGS = 30;
-constexpr uint32_t IO_ERROR = 31;
-constexpr uint32_t IO_DATA = 40;
-constexpr uint8_t NT_REPLYMSG = 7;
 
 constexpr uint16_t CMD_RESET = 1;
 constexpr uint16_t IND_ADDHANDLER = 9;

@@ -59,7 +59,6 @@ constexpr uint32_t BORDERLESS = 0x800;
 constexpr uint32_t WINDOW_KIND_BITS = 0xC0F; // the system gadgets, GIMMEZEROZERO and BORDERLESS
 constexpr uint32_t REFRESH_BITS = 0xC0;
 constexpr uint32_t SUPER_BITMAP = 0x80;
-constexpr uint8_t PA_IGNORE = 2;
 
 // A guest list longer than this is taken for a loop in its links.
 constexpr int MAX_SCREENS = 64;
@@ -337,7 +336,7 @@ static uint32_t open_window(Machine& m, uint32_t nw)
     uint32_t window = alloc_cleared(m, WINDOW_SIZE, "a Window");
     uint32_t rp = window ? alloc_cleared(m, RASTPORT_SIZE, "a RastPort") : 0;
     uint32_t layer = rp ? alloc_cleared(m, LAYER_SIZE, "a Layer") : 0;
-    uint32_t port = layer ? alloc_cleared(m, MSGPORT_SIZE, "a WindowPort") : 0;
+    uint32_t port = layer ? alloc_cleared(m, MP_SIZE, "a WindowPort") : 0;
     if (!port)
         return 0;
     int32_t left = hle_r16s(m, nw + NW_LEFTEDGE);
@@ -411,7 +410,7 @@ static void close_window(Machine& m, uint32_t window)
         hle_w32(m, IB_ACTIVEWINDOW, 0);
     hle_free(m, hle_r32(m, window + WD_RPORT), RASTPORT_SIZE);
     hle_free(m, hle_r32(m, window + WD_WLAYER), LAYER_SIZE);
-    hle_free(m, hle_r32(m, window + WD_WINDOWPORT), MSGPORT_SIZE);
+    hle_free(m, hle_r32(m, window + WD_WINDOWPORT), MP_SIZE);
     hle_free(m, window, WINDOW_SIZE);
 }
 
@@ -486,7 +485,7 @@ const HleVectorTable hle_intuition_vectors = {"intuition.library", HLE_PAGE_INTU
 
 void hle_int_build(Machine& m)
 {
-    hle_w16(m, HLE_INTUITION_BASE + 18, 80); // lib_PosSize
+    hle_w16(m, HLE_INTUITION_BASE + LIB_POSSIZE, 80);
     hle_gfx_init_view(m, IB_VIEWLORD);
-    hle_build_interrupt(m, INT_HANDLER, 2, 50, 0, HLE_INPUT_HANDLER);
+    hle_build_interrupt(m, INT_HANDLER, NT_INTERRUPT, 50, 0, HLE_INPUT_HANDLER);
 }

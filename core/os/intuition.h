@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/os/hle.h"
+#include "core/os/structs.h"
 
 struct Machine;
 
@@ -73,19 +74,7 @@ constexpr uint32_t IDCMP_MOUSEMOVE = 0x10;
 constexpr uint32_t IDCMP_RAWKEY = 0x400;
 constexpr uint32_t IDCMP_INTUITICKS = 0x400000;
 
-// Message ports and messages.
-constexpr uint32_t LN_TYPE = 8;         // ln_Type (u8)
-constexpr uint32_t MN_REPLYPORT = 14;   // mn_ReplyPort
-constexpr uint32_t MN_LENGTH = 18;      // mn_Length (u16)
-constexpr uint32_t MP_FLAGS = 14;       // mp_Flags (u8)
-constexpr uint32_t MP_SIGBIT = 15;      // mp_SigBit (u8)
-constexpr uint32_t MP_SIGTASK = 16;     // mp_SigTask
-constexpr uint32_t MP_MSGLIST = 20;     // mp_MsgList
-constexpr uint32_t MSGPORT_SIZE = 34;
 constexpr uint32_t INTUIMESSAGE_SIZE = 52;
-constexpr uint8_t NT_MSGPORT = 4;
-constexpr uint8_t NT_MESSAGE = 5;
-constexpr uint8_t NT_REPLYMSG = 7;
 
 // Sends one IntuiMessage to the window's UserPort: its address, or 0
 // when there is none (the run may have ended).

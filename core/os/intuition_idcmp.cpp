@@ -41,14 +41,14 @@ int int_set_idcmp(Machine& m, uint32_t window, uint32_t flags)
     hle_w32(m, window + WD_IDCMPFLAGS, flags);
     uint32_t port = hle_r32(m, window + WD_USERPORT);
     if (flags && !port) {
-        port = hle_alloc(m, MSGPORT_SIZE, MEMF_PUBLIC | MEMF_CLEAR, 0);
+        port = hle_alloc(m, MP_SIZE, MEMF_PUBLIC | MEMF_CLEAR, 0);
         if (!port) {
             amiga_fatal(m, "intuition: no memory for %s", "an IDCMP port");
             return -1;
         }
         int32_t signal = hle_exec_alloc_signal(m, -1);
         if (signal < 0) {
-            hle_free(m, port, MSGPORT_SIZE);
+            hle_free(m, port, MP_SIZE);
             amiga_fatal(m, "intuition: no free signal for an IDCMP port");
             return -1;
         }
@@ -63,7 +63,7 @@ int int_set_idcmp(Machine& m, uint32_t window, uint32_t flags)
             return -1;
         }
         hle_exec_free_signal(m, hle_r8(m, port + MP_SIGBIT));
-        hle_free(m, port, MSGPORT_SIZE);
+        hle_free(m, port, MP_SIZE);
         hle_w32(m, window + WD_USERPORT, 0);
     }
     return 0;

@@ -3,6 +3,7 @@
 // installing one is all that clipping needs.
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
+#include "core/os/structs.h"
 #include "core/os/vectors.h"
 #include "core/os/build.h"
 
@@ -25,6 +26,6 @@ const HleVectorTable hle_layers_vectors = {"layers.library", HLE_PAGE_LAYERS, HL
 
 void hle_layers_build(Machine& m)
 {
-    hle_build_library(m, {hle_layers_vectors, 34, 9, 34, 0, LAYERS_NAME});
+    hle_build_library(m, {hle_layers_vectors, 34, NT_LIBRARY, 34, 0, LAYERS_NAME});
     hle_add_tail(m, EXEC_LIBLIST, HLE_LAYERS_BASE);
 }

@@ -13,18 +13,11 @@
 #include "core/machine/mem.h"
 #include "core/os/hle.h"
 #include "core/os/dos.h"
+#include "core/os/structs.h"
 #include "core/os/vectors.h"
 
 // Library fields beyond the Node.
-constexpr uint32_t LIB_FLAGS = 14;   // lib_Flags
-constexpr uint32_t LIB_NEGSIZE = 16; // lib_NegSize
-constexpr uint32_t LIB_POSSIZE = 18; // lib_PosSize
-constexpr uint32_t LIB_VERSION = 20; // lib_Version
-constexpr uint32_t LIB_IDSTRING = 24; // lib_IdString
-constexpr uint32_t LIB_OPENCNT = 32; // lib_OpenCnt
-constexpr uint8_t LIBF_CHANGED = 2;
-constexpr uint8_t NT_LIBRARY = 9;
-constexpr uint16_t JMP_ABSOLUTE = 0x4EF9;
+constexpr uint8_t LIBF_CHANGED = 2; // lib_Flags: a vector was changed
 
 // A stub is one block: 682 JMP slots into its page, the Library, and its
 // name right behind the Library.
@@ -33,20 +26,11 @@ constexpr uint32_t STUB_NEGSIZE = 4092;
 constexpr uint32_t STUB_POSSIZE = 34;
 constexpr uint32_t STUB_BLOCK = STUB_NEGSIZE + STUB_POSSIZE + 64;
 
-// Resident (ROMTag, 26 bytes): rt_MatchWord +0, rt_MatchTag +2, rt_Flags
-// +10, rt_Version +11, rt_Type +12, rt_Name +14, rt_IdString +18, rt_Init
-// +22. With RTF_AUTOINIT rt_Init names four longwords: the data size, the
-// vector table, the InitStruct table and the init routine.
-constexpr uint16_t RTC_MATCHWORD = 0x4AFC;
-constexpr uint32_t RT_SIZE = 26;
-constexpr uint8_t RTF_AUTOINIT = 0x80;
+// With RTF_AUTOINIT a Resident's rt_Init names four longwords: the data
+// size, the vector table, the InitStruct table and the init routine.
 // The most vectors whose slots lib_NegSize, a 16-bit field, can cover; a
 // table without its end marker this far is not a vector table.
 constexpr uint32_t MAX_VECTORS = 0xFFFF / 6;
-
-// A guest list that loops back on itself would keep a walk going for ever;
-// no list of a running system comes near this many nodes.
-constexpr int LIST_WALK_LIMIT = 0x10000;
 
 // Opened without calling any Open routine. dos.library is handed out only
 // once DOS has booted.
@@ -85,7 +69,7 @@ static uint32_t find_library(Machine& m, const char* name)
             amiga_fatal(m, "exec list at 0x%06X does not end", EXEC_LIBLIST);
             return 0;
         }
-        uint32_t node_name = hle_r32(m, node + 10);
+        uint32_t node_name = hle_r32(m, node + LN_NAME);
         if (node_name && !is_stub(m, node)) {
             hle_name(m, node_name, seen);
             if (std::strcmp(seen, name) == 0)
@@ -124,7 +108,7 @@ static uint32_t stub_library(Machine& m, const char* name)
     HleState& h = m.hle;
     char seen[64];
     for (int i = 0; i < h.stub_count && i < MAX_STUBS; i++) {
-        hle_name(m, hle_r32(m, h.stub_bases[i] + 10), seen);
+        hle_name(m, hle_r32(m, h.stub_bases[i] + LN_NAME), seen);
         if (std::strcmp(seen, name) == 0)
             return h.stub_bases[i];
     }
@@ -141,8 +125,8 @@ static uint32_t stub_library(Machine& m, const char* name)
     uint32_t page = HLE_PAGE_STUB + (uint32_t)index;
     uint32_t base = block + STUB_NEGSIZE;
     hle_jump_table(m, base, STUB_NEGSIZE, page);
-    hle_w8(m, base + 8, NT_LIBRARY);
-    hle_w32(m, base + 10, hle_string(m, base + STUB_POSSIZE, name));
+    hle_w8(m, base + LN_TYPE, NT_LIBRARY);
+    hle_w32(m, base + LN_NAME, hle_string(m, base + STUB_POSSIZE, name));
     hle_w16(m, base + LIB_NEGSIZE, STUB_NEGSIZE);
     hle_w16(m, base + LIB_POSSIZE, STUB_POSSIZE);
     hle_add_tail(m, EXEC_LIBLIST, base);
@@ -162,7 +146,7 @@ static int library_ready(Machine& m, uint32_t base, uint32_t library, uint32_t v
         amiga_fatal(m, "OpenLibrary: the init routine of the library at 0x%06X failed", base & 0xFFFFFF);
         return 1;
     }
-    hle_w8(m, library + 8, NT_LIBRARY);
+    hle_w8(m, library + LN_TYPE, NT_LIBRARY);
     hle_enqueue(m, EXEC_LIBLIST, library);
     return call_open(m, library, version, caller_a6);
 }
@@ -171,7 +155,7 @@ static int library_ready(Machine& m, uint32_t base, uint32_t library, uint32_t v
 static uint32_t find_romtag(Machine& m, uint32_t hunk, uint32_t size)
 {
     for (uint32_t at = hunk; size >= RT_SIZE && at <= hunk + size - RT_SIZE; at += 2)
-        if (hle_r16(m, at) == RTC_MATCHWORD && hle_r32(m, at + 2) == at)
+        if (hle_r16(m, at + RT_MATCHWORD) == RTC_MATCHWORD && hle_r32(m, at + RT_MATCHTAG) == at)
             return at;
     return 0;
 }
@@ -263,11 +247,11 @@ static int make_library(Machine& m, const char* name, uint32_t seglist, uint32_t
         amiga_fatal(m, "OpenLibrary(\"%s\"): LIBS:%s has no ROMTag in its first hunk", name, name);
         return 0;
     }
-    if (!(hle_r8(m, tag + 10) & RTF_AUTOINIT)) {
+    if (!(hle_r8(m, tag + RT_FLAGS) & RTF_AUTOINIT)) {
         amiga_fatal(m, "OpenLibrary(\"%s\"): a ROMTag without RTF_AUTOINIT is not implemented", name);
         return 0;
     }
-    uint32_t init = hle_r32(m, tag + 22);
+    uint32_t init = hle_r32(m, tag + RT_INIT);
     uint32_t data_size = hle_r32(m, init);
     uint32_t vectors = hle_r32(m, init + 4);
     uint32_t structure = hle_r32(m, init + 8);
@@ -296,14 +280,14 @@ static int make_library(Machine& m, const char* name, uint32_t seglist, uint32_t
         return 0;
     hle_w16(m, base + LIB_NEGSIZE, (uint16_t)(negsize & 0xFFFE));
     hle_w16(m, base + LIB_POSSIZE, (uint16_t)data_size);
-    if (!hle_r8(m, base + 8))
-        hle_w8(m, base + 8, hle_r8(m, tag + 12));
-    if (!hle_r32(m, base + 10))
-        hle_w32(m, base + 10, hle_r32(m, tag + 14));
+    if (!hle_r8(m, base + LN_TYPE))
+        hle_w8(m, base + LN_TYPE, hle_r8(m, tag + RT_TYPE));
+    if (!hle_r32(m, base + LN_NAME))
+        hle_w32(m, base + LN_NAME, hle_r32(m, tag + RT_NAME));
     if (!hle_r16(m, base + LIB_VERSION))
-        hle_w16(m, base + LIB_VERSION, hle_r8(m, tag + 11));
+        hle_w16(m, base + LIB_VERSION, hle_r8(m, tag + RT_VERSION));
     if (!hle_r32(m, base + LIB_IDSTRING))
-        hle_w32(m, base + LIB_IDSTRING, hle_r32(m, tag + 18));
+        hle_w32(m, base + LIB_IDSTRING, hle_r32(m, tag + RT_IDSTRING));
     amiga_logf(m, "OpenLibrary(\"%s\"): loaded from LIBS:, version %u", name, hle_r16(m, base + LIB_VERSION));
     if (!init_routine)
         return library_ready(m, base, base, version, cpu.a[6]);

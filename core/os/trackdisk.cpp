@@ -5,20 +5,13 @@
 #include "core/machine/amiga.h"
 #include "core/hooks/game.h"
 #include "core/os/hle.h"
+#include "core/os/structs.h"
 #include "core/os/vectors.h"
 #include "core/machine/mem.h"
 
 constexpr uint32_t CYLINDER_BYTES = 11264; // 2 heads x 11 sectors x 512 bytes
 
-// IOExtTD fields.
-constexpr uint32_t IO_UNIT = 24;
-constexpr uint32_t IO_COMMAND = 28;
-constexpr uint32_t IO_FLAGS = 30;
-constexpr uint32_t IO_ERROR = 31;
-constexpr uint32_t IO_ACTUAL = 32;
-constexpr uint32_t IO_LENGTH = 36;
-constexpr uint32_t IO_DATA = 40;
-constexpr uint32_t IO_OFFSET = 44;
+// IOExtTD fields beyond an IOStdReq's.
 constexpr uint32_t IOTD_COUNT = 48;
 constexpr uint32_t TDU_COUNTER = 60; // the unit's change count
 
@@ -176,9 +169,9 @@ static void begin_io(Machine& m)
 {
     uint32_t request = m.cpu.a[1];
     hle_td_io(m, request);
-    if (!(hle_r8(m, request + IO_FLAGS) & 1)) {
-        hle_w8(m, request + 8, 7); // NT_REPLYMSG
-        if (uint32_t port = hle_r32(m, request + 14))
+    if (!(hle_r8(m, request + IO_FLAGS) & IOF_QUICK)) {
+        hle_w8(m, request + LN_TYPE, NT_REPLYMSG);
+        if (uint32_t port = hle_r32(m, request + MN_REPLYPORT))
             hle_put_msg(m, port, request);
     }
 }

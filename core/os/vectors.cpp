@@ -5,9 +5,8 @@
 
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
+#include "core/os/structs.h"
 
-constexpr uint16_t JMP_ABSOLUTE = 0x4EF9;
-constexpr uint32_t LIB_NEGSIZE = 16; // lib_NegSize
 
 // Resources and devices that a program may name but this system does not
 // build: every call to them is refused.

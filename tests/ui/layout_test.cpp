@@ -27,7 +27,20 @@ struct Case {
 
 } // namespace
 
-class LayoutTest : public UiTest {};
+class LayoutTest : public UiTest {
+protected:
+    // A 200 x 100 scroll box #s holding #c, 300 pixels tall; its bar is 8
+    // pixels wide.
+    ui::Element* scroll_box()
+    {
+        EXPECT_NE(load(rml_page("<div id=\"s\"><div id=\"c\"/></div>"),
+                       std::string(base_sheet) + "#s { width: 200px; height: 100px; overflow-y: auto; }"
+                                                 " scrollbarvertical { width: 8px; } sliderbar { min-height: 24px; }"
+                                                 " #c { height: 300px; }"),
+                  nullptr);
+        return by_id("s");
+    }
+};
 
 TEST_F(LayoutTest, BoxesOfSmallDocuments)
 {
@@ -227,12 +240,8 @@ TEST_F(LayoutTest, VerticalAlignPlacesAtomsInTheLine)
 
 TEST_F(LayoutTest, WheelScrollsTheContainerUnderThePointer)
 {
-    ASSERT_NE(load(rml_page("<div id=\"s\"><div id=\"c\"/></div>"),
-                   std::string(base_sheet) + "#s { width: 200px; height: 100px; overflow-y: auto; }"
-                                             " scrollbarvertical { width: 8px; } sliderbar { min-height: 24px; }"
-                                             " #c { height: 300px; }"),
-              nullptr);
-    ui::Element* s = by_id("s");
+    ui::Element* s = scroll_box();
+    ASSERT_NE(s, nullptr);
     context->ProcessMouseMove(50, 50, 0);
     EXPECT_TRUE(context->ProcessMouseWheel(1, 0));
     EXPECT_FLOAT_EQ(s->GetScrollTop(), 40);
@@ -247,4 +256,68 @@ TEST_F(LayoutTest, WheelScrollsTheContainerUnderThePointer)
     EXPECT_EQ(context->GetHoverElement(), by_id("c"));
     s->SetScrollTop(-5);
     EXPECT_FLOAT_EQ(s->GetScrollTop(), 0);
+}
+
+TEST_F(LayoutTest, TheSliderDragsAndTheTrackPages)
+{
+    // 100 pixels of a 300-pixel content: a slider of a third of the track,
+    // whose free run of 66.7 pixels spans the scroll range of 200.
+    ui::Element* s = scroll_box();
+    ASSERT_NE(s, nullptr);
+    ui::Element& slider = *s->scrollbar->children[1];
+    context->ProcessMouseMove(196, 10, 0);
+    EXPECT_EQ(context->GetHoverElement(), &slider);
+    EXPECT_TRUE(context->ProcessMouseButtonDown(0, 0));
+    // Held, the slider follows the pointer, also off the bar.
+    EXPECT_TRUE(context->ProcessMouseMove(150, 10 + 33, 0));
+    EXPECT_NEAR(s->GetScrollTop(), 99, 0.01);
+    context->ProcessMouseMove(196, 500, 0);
+    EXPECT_FLOAT_EQ(s->GetScrollTop(), 200);
+    context->ProcessMouseMove(196, 10 + 33, 0);
+    EXPECT_TRUE(context->ProcessMouseButtonUp(0, 0));
+    EXPECT_NEAR(s->GetScrollTop(), 99, 0.01);
+    context->ProcessMouseMove(196, 90, 0);
+    EXPECT_NEAR(s->GetScrollTop(), 99, 0.01);
+    // The track pages by the box's height towards the press.
+    struct Press {
+        int y;     // on the track
+        float top; // the scroll position after it
+    } presses[] = {{95, 199}, {90, 199}, {5, 99}, {5, 0}, {95, 100}};
+    for (const Press& p : presses) {
+        context->ProcessMouseMove(196, p.y, 0);
+        ASSERT_NE(context->GetHoverElement(), by_id("c"));
+        EXPECT_TRUE(context->ProcessMouseButtonDown(0, 0));
+        context->ProcessMouseButtonUp(0, 0);
+        EXPECT_NEAR(s->GetScrollTop(), p.top, 0.01) << p.y;
+    }
+}
+
+TEST_F(LayoutTest, TheGlyphAtlasStartsAnewOrGrowsAndNoGlyphIsLeftOut)
+{
+    // Text only, so that every quad drawn is a glyph: 25 + 36 of them.
+    ASSERT_NE(load(rml_page("<p>The quick brown fox jumps over</p><p>ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789</p>"),
+                   "body { display: block; width: 100%; height: 100%; font-family: Lato; font-size: 40dp; }"
+                   " p { display: block; }"),
+              nullptr);
+    auto quads = [&] {
+        size_t n = 0;
+        for (const auto& [handle, g] : render.geometries)
+            n += g.vertices.size() / 4;
+        return n;
+    };
+    // A window dragged narrower at display scale 2: every ratio brings new
+    // sizes, whose glyphs fill the atlas again and again.
+    for (int step = 0; step <= 100; step++) {
+        context->SetDensityIndependentPixelRatio(2.0f - 0.01f * static_cast<float>(step));
+        context->Update();
+        ASSERT_TRUE(context->Render());
+        ASSERT_EQ(quads(), 61u) << "ratio " << context->GetDensityIndependentPixelRatio();
+    }
+    // One frame whose own glyphs do not fit the first atlas.
+    context->SetDensityIndependentPixelRatio(6);
+    context->Update();
+    ASSERT_TRUE(context->Render());
+    EXPECT_EQ(quads(), 61u);
+    for (const std::string& line : log.lines)
+        EXPECT_EQ(line.find("atlas"), std::string::npos) << line;
 }

@@ -183,6 +183,12 @@ TEST_F(RenderTest, ColoursAndEdgesLieWhereLayoutPutThem)
     expect(170, 10, {255, 255, 0});
     expect(140, 40, {255, 255, 0});
     expect(170, 40, {255, 255, 0});
+    // Their curve is smooth: pixels that it crosses are partly covered.
+    int partly = 0;
+    for (int y = 10; y < 30; y++)
+        for (int x = 140; x < 160; x++)
+            partly += at(x, y).r > 30 && at(x, y).r < 225;
+    EXPECT_GE(partly, 12);
     // Half opacity over black.
     expect(240, 30, {128, 128, 128}, 4);
     // The image, drawn 24 x 24.

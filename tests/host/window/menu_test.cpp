@@ -148,6 +148,24 @@ TEST(MenuNotes, OpacityByAge)
         EXPECT_NEAR(menu_note_opacity(c.age), c.opacity, 1e-6) << c.age;
 }
 
+TEST(MenuText, ControlsAndBidiOverridesShowEscaped)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"/home/user/disk 1.adf", "/home/user/disk 1.adf"},
+        {"/tmp/a\x1b[31mb.adf", "/tmp/a\\x1b[31mb.adf"},
+        {"tab\there\n", "tab\\x09here\\x0a"},
+        {"evil\xe2\x80\xae" "fda.zip", "evil\\xe2\\x80\\xaefda.zip"},
+        {"\xe2\x81\xa6x\xe2\x81\xa9 \xe2\x80\x8f", "\\xe2\\x81\\xa6x\\xe2\\x81\\xa9 \\xe2\\x80\\x8f"},
+        {"Open Disk\xe2\x80\xa6 \xc3\x97", "Open Disk\xe2\x80\xa6 \xc3\x97"},
+        {"latin-1 \xe9", "latin-1 \\xe9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(menu_shown(c.text), c.shown) << c.text;
+}
+
 class MenuRun : public WindowFixture {
 protected:
     void start(std::vector<std::string> images, const std::string& settings = "")
@@ -443,9 +461,14 @@ TEST_F(MenuRun, ActionsArePostedWithTheirCodesAndPaths)
     EXPECT_EQ((intptr_t)posted[0].data2, 2);
     SDL_free(posted[0].data1);
 
-    // Cancelled and failed dialogs post nothing.
+    // Cancelled and failed dialogs post nothing: a desktop dialog's cancel
+    // comes as one empty path.
     const char* const none[] = {nullptr};
     menu_dialog_done(new_dialog_request(MENU_ACTION_SAVE_STATE, -1), none, 0);
+    const char* const cancelled[] = {"", nullptr};
+    for (SdlMenuAction action : {MENU_ACTION_OPEN_DISKS, MENU_ACTION_IMPORT_DISK, MENU_ACTION_SAVE_STATE,
+                                 MENU_ACTION_LOAD_STATE})
+        menu_dialog_done(new_dialog_request(action, action == MENU_ACTION_IMPORT_DISK ? 2 : -1), cancelled, 0);
     CaptureStderr();
     SDL_SetError("no portal");
     menu_dialog_done(new_dialog_request(MENU_ACTION_LOAD_STATE, -1), nullptr, 0);
@@ -511,6 +534,11 @@ TEST_F(MenuRun, BannerNotesMessagesAndDiskLightFollowTheClock)
         sdl_menu_message(("line " + std::to_string(i)).c_str());
     ASSERT_EQ(menu->messages.size(), 6u);
     EXPECT_EQ(menu->messages[0], "line 1");
+    // A file name's controls show as the log shows them.
+    sdl_menu_message("cannot read /tmp/\x1b]0;x\xe2\x80\xae.adf");
+    EXPECT_EQ(menu->messages.back(), "cannot read /tmp/\\x1b]0;x\\xe2\\x80\\xae.adf");
+    sdl_menu_notify("\x07", 1);
+    EXPECT_EQ(menu->notes.back().text, "\\x07");
 
     passes(1);
     EXPECT_FALSE(menu->disk_light);
@@ -524,6 +552,45 @@ TEST_F(MenuRun, BannerNotesMessagesAndDiskLightFollowTheClock)
     menu->light_time = SDL_GetTicks() - 500;
     passes(1);
     EXPECT_FALSE(menu->disk_light);
+}
+
+// The shown elements below e with the class, in document order.
+void with_class(ui::Element& e, const std::string& name, std::vector<ui::Element*>& out)
+{
+    if (e.hidden || (!e.is_text && !e.laid_out && e.parent))
+        return;
+    if (e.IsClassSet(name))
+        out.push_back(&e);
+    for (auto& c : e.children)
+        with_class(*c, name, out);
+}
+
+TEST_F(MenuRun, LabelAndValueRowsStayOnOneLineBesideTheScrollBar)
+{
+    // The program's default window: the About and Disks pages overflow,
+    // and their scroll bar takes its width from the rows.
+    start({});
+    SDL_SetWindowSize(run.window, 960, 600);
+    SDL_SyncWindow(run.window);
+    for (const char* page : {"about", "disks"}) {
+        call("show_page", {ui::Variant(page)});
+        passes(1);
+        ui::Element* box = menu->document->GetElementById("page");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->box.scrollbar) << page;
+        std::vector<ui::Element*> labels;
+        with_class(*box, "label", labels);
+        int rows = 0;
+        for (ui::Element* label : labels) {
+            auto& siblings = label->parent->children;
+            for (auto& c : siblings)
+                if (c->IsClassSet("state") && c->laid_out && !c->hidden) {
+                    rows++;
+                    EXPECT_EQ(c->box.y, label->box.y) << page << ": " << (label->children.empty() ? "" : label->children[0]->text);
+                }
+        }
+        EXPECT_GE(rows, 4) << page;
+    }
 }
 
 TEST_F(MenuRun, DpRatioFitsThePanelIntoNarrowWindows)
