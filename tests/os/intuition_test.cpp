@@ -551,11 +551,11 @@ TEST_F(Intuition, ATickInTheGamesHandsOutlivesItsWindow)
     EXPECT_EQ(messages(user_port(other)).size(), 1u) << "the new window gets its ticks";
 
     std::vector<uint16_t> before;
-    for (uint32_t i = 0; i < MSGPORT_SIZE; i += 2)
+    for (uint32_t i = 0; i < MP_SIZE; i += 2)
         before.push_back(peek16(m, window_port + i));
     hle_reply_msg(m, tick);
     std::vector<uint16_t> after;
-    for (uint32_t i = 0; i < MSGPORT_SIZE; i += 2)
+    for (uint32_t i = 0; i < MP_SIZE; i += 2)
         after.push_back(peek16(m, window_port + i));
     EXPECT_EQ(after, before) << "the old window port's memory";
     EXPECT_EQ(peek8(tick + LN_TYPE), 6) << "NT_FREEMSG";
