@@ -29,28 +29,14 @@
 | base 0
     .equ    RESULTS, 0x70000
     .equ    LENGTH, 64          | bytes of one sample buffer
-    .equ    SC_VIEWPORT, 44
-    .equ    SC_RASTPORT, 84
-    .equ    SC_BITMAP, 184
+
+    .include "intuition.i"
 
 start:
-    movea.l 4.w,%a6
-    move.l  #512,%d0
-    lea     RESULTS,%a1
-    jsr     -204(%a6)           | AllocAbs
-    tst.l   %d0
-    beq.w   fail
-    movea.l %d0,%a4
-    lea     gfxname(%pc),%a1
-    moveq   #0,%d0
-    jsr     -552(%a6)           | OpenLibrary
-    move.l  %d0,60(%a4)
-    lea     intname(%pc),%a1
-    moveq   #0,%d0
-    jsr     -552(%a6)
-    move.l  %d0,64(%a4)
-    beq.w   fail
-    bsr.w   make_port
+    program_start 512, 60, 64
+    reply_port port
+    lea     request(%pc),%a1
+    move.l  %a0,14(%a1)         | mn_ReplyPort: where audio replies go
     bsr.w   fill_font
 
 | ---- scene 1 -------------------------------------------------------------
@@ -58,39 +44,10 @@ start:
     move.l  %d0,4(%a4)
     bsr.w   stream
 
-    movea.l 64(%a4),%a6
-    lea     screen1(%pc),%a0
-    jsr     -198(%a6)           | OpenScreen
-    move.l  %d0,36(%a4)
-    beq.w   fail
-    lea     screen2(%pc),%a0
-    jsr     -198(%a6)
-    move.l  %d0,40(%a4)
-    beq.w   fail
-    lea     window1(%pc),%a0
-    move.l  36(%a4),30(%a0)     | nw_Screen
-    jsr     -204(%a6)           | OpenWindow
-    move.l  %d0,44(%a4)
-    beq.w   fail
-
-    movea.l 60(%a4),%a6
-    movea.l 36(%a4),%a5
-    lea     colours1(%pc),%a2
-    moveq   #3,%d4
-    bsr.w   set_colours
-    movea.l 40(%a4),%a5
-    lea     colours2(%pc),%a2
-    moveq   #1,%d4
-    bsr.w   set_colours
-    movea.l 36(%a4),%a1
+    lea     scene1(%pc),%a2
+    bsr.w   open_scene
+    movea.l 40(%a4),%a1
     lea     SC_RASTPORT(%a1),%a1
-    moveq   #0,%d0
-    jsr     -234(%a6)           | SetRast
-    movea.l 40(%a4),%a5
-    lea     SC_RASTPORT(%a5),%a1
-    moveq   #0,%d0
-    jsr     -234(%a6)
-    lea     SC_RASTPORT(%a5),%a1
     lea     band(%pc),%a0
     bsr.w   fill                | the front screen's white band
 
@@ -183,37 +140,8 @@ start:
     jsr     -474(%a6)           | WaitIO
     move.l  %d0,32(%a4)
 
-    movea.l 64(%a4),%a6
-    lea     screen3(%pc),%a0
-    jsr     -198(%a6)
-    move.l  %d0,48(%a4)
-    beq.w   fail
-    lea     screen4(%pc),%a0
-    jsr     -198(%a6)
-    move.l  %d0,52(%a4)
-    beq.w   fail
-    lea     window2(%pc),%a0
-    move.l  48(%a4),30(%a0)
-    jsr     -204(%a6)
-    move.l  %d0,56(%a4)
-    beq.w   fail
-    movea.l 60(%a4),%a6
-    movea.l 48(%a4),%a5
-    lea     colours3(%pc),%a2
-    moveq   #1,%d4
-    bsr.w   set_colours
-    movea.l 52(%a4),%a5
-    lea     colours2(%pc),%a2
-    moveq   #1,%d4
-    bsr.w   set_colours
-    movea.l 52(%a4),%a1
-    lea     SC_RASTPORT(%a1),%a1
-    moveq   #1,%d0
-    jsr     -234(%a6)           | SetRast: the front screen white
-    movea.l 48(%a4),%a1
-    lea     SC_RASTPORT(%a1),%a1
-    moveq   #0,%d0
-    jsr     -234(%a6)
+    lea     scene2(%pc),%a2
+    bsr.w   open_scene
     movea.l 56(%a4),%a5
     movea.l 50(%a5),%a5
     lea     green(%pc),%a0
@@ -234,6 +162,43 @@ fail:
     moveq   #20,%d0
     rts
 
+| Opens the display of the scene whose record is at A2 (see scene1) and
+| sets its colours. Graphics in A6 after.
+open_scene:
+    move.l  %a2,-(%sp)
+    lea     start(%pc),%a5
+    move.w  12(%a2),%d0
+    lea     0(%a4,%d0.w),%a3    | where its screens and window go
+    movem.w (%a2),%d0-%d2
+    lea     0(%a5,%d0.w),%a0
+    lea     0(%a5,%d1.w),%a1
+    lea     0(%a5,%d2.w),%a2
+    bsr.s   open_display
+    movea.l (%sp)+,%a0
+    tst.l   8(%a3)
+    beq.w   fail
+    lea     start(%pc),%a2
+    adda.w  6(%a0),%a2
+    movem.w 8(%a0),%d4/%d6
+    bra.s   colour_screens
+
+| Opens a scene's screens, the back one from the NewScreen at A0 and the
+| one in front of it from A1, and the window of the NewWindow at A2 on the
+| back one; the three go to the longwords at A3. Intuition in A6 after.
+open_display:
+    movem.l %a1-%a2,-(%sp)
+    movea.l 64(%a4),%a6
+    jsr     -198(%a6)           | OpenScreen
+    move.l  %d0,(%a3)
+    movea.l (%sp)+,%a0
+    jsr     -198(%a6)
+    move.l  %d0,4(%a3)
+    movea.l (%sp)+,%a0
+    move.l  (%a3),30(%a0)       | nw_Screen
+    jsr     -204(%a6)           | OpenWindow
+    move.l  %d0,8(%a3)
+    rts
+
 | The next message of the port in A3, waited for; in A1. Exec in A6.
 get_message:
     movea.l %a3,%a0
@@ -246,22 +211,27 @@ get_message:
 1:  movea.l %d0,%a1
     rts
 
-| Colours 1 to D4 of the screen in A5 from the bytes (red, green, blue) at A2.
-set_colours:
-    moveq   #1,%d5
-1:  lea     SC_VIEWPORT(%a5),%a0
-    move.l  %d5,%d0
-    moveq   #0,%d1
-    moveq   #0,%d2
-    moveq   #0,%d3
-    move.b  (%a2)+,%d1
-    move.b  (%a2)+,%d2
-    move.b  (%a2)+,%d3
-    jsr     -288(%a6)           | SetRGB4
-    addq.l  #1,%d5
-    cmp.l   %d4,%d5
-    bls.s   1b
-    rts
+    set_colours_routine
+
+| Colours 1 to D4 of a scene's back screen (the longword at A3) from A2
+| and colour 1 of its front screen (A3 + 4) white; the back screen filled
+| with pen 0, the front one with pen D6. Graphics in A6 after.
+colour_screens:
+    movea.l 60(%a4),%a6
+    movea.l (%a3),%a5
+    bsr.s   set_colours
+    movea.l 4(%a3),%a5
+    lea     colours2(%pc),%a2
+    moveq   #1,%d4
+    bsr.s   set_colours
+    movea.l (%a3),%a1
+    lea     SC_RASTPORT(%a1),%a1
+    moveq   #0,%d0
+    jsr     -234(%a6)           | SetRast
+    movea.l 4(%a3),%a1
+    lea     SC_RASTPORT(%a1),%a1
+    move.l  %d6,%d0
+    jmp     -234(%a6)
 
 | A rectangle (pen, min x, min y, max x, max y: words at A0) in the
 | RastPort in A5, or with fill in the one in A1.
@@ -329,18 +299,7 @@ copper_list:
     move.l  %a1,SC_VIEWPORT+20(%a0) | UCopIns
     rts
 
-| OpenDevice("audio.device") of the request for channel 0: D0, exec in A6.
-open_audio:
-    movea.l 4.w,%a6
-    lea     request(%pc),%a1
-    lea     map(%pc),%a0
-    move.l  %a0,34(%a1)
-    move.l  #1,38(%a1)
-    lea     audioname(%pc),%a0
-    moveq   #0,%d0
-    moveq   #0,%d1
-    jsr     -444(%a6)           | OpenDevice
-    rts
+    open_audio_routine
 
 | The write request at A1 made ready from the opened request: one cycle of
 | LENGTH bytes at period 200, volume 64.
@@ -401,25 +360,6 @@ stream:
     dbra    %d7,5b
     rts
 
-| The port that audio replies go to, signalling this task.
-make_port:
-    moveq   #-1,%d0
-    jsr     -330(%a6)           | AllocSignal
-    lea     port(%pc),%a0
-    move.b  #4,8(%a0)           | NT_MSGPORT
-    move.b  %d0,15(%a0)
-    suba.l  %a1,%a1
-    jsr     -294(%a6)           | FindTask(0)
-    lea     port(%pc),%a0
-    move.l  %d0,16(%a0)
-    lea     20(%a0),%a1
-    move.l  %a1,8(%a1)          | lh_TailPred
-    addq.l  #4,%a1
-    move.l  %a1,-4(%a1)         | lh_Head
-    lea     request(%pc),%a1
-    move.l  %a0,14(%a1)         | mn_ReplyPort
-    rts
-
 | The font's pointers, which need the program's own address.
 fill_font:
     lea     font(%pc),%a0
@@ -432,40 +372,26 @@ fill_font:
     rts
 
     .even
+| The scenes' displays: the NewScreens of the back and the front screen,
+| the NewWindow and the back screen's colours, as offsets from start; the
+| number of those colours, the pen that fills the front screen, and the
+| offset in the results of the screens and the window.
+scene1:
+    .word   screen1-start, screen2-start, window1-start, colours1-start, 3, 0, 36
+scene2:
+    .word   screen3-start, screen4-start, window2-start, colours3-start, 1, 1, 48
 screen1:
-    .word   0, 0, 320, 150, 2   | edges, size, depth
-    .byte   0, 1                | pens
-    .word   0, 0x000F           | ViewModes, CUSTOMSCREEN
-    .long   0, 0, 0, 0          | Font, DefaultTitle, Gadgets, CustomBitMap
+    newscreen 0, 0, 320, 150, 2
 screen2:
-    .word   0, 216, 320, 40, 1
-    .byte   0, 1
-    .word   0, 0x000F
-    .long   0, 0, 0, 0
+    newscreen 0, 216, 320, 40, 1
 screen3:
-    .word   0, 0, 320, 256, 1
-    .byte   0, 1
-    .word   0, 0x000F
-    .long   0, 0, 0, 0
+    newscreen 0, 0, 320, 256, 1
 screen4:
-    .word   0, 220, 320, 30, 1
-    .byte   0, 1
-    .word   0, 0x000F
-    .long   0, 0, 0, 0
-window1:
-    .word   0, 0, 320, 150
-    .byte   0, 1
-    .long   0x00000018          | MOUSEMOVE | MOUSEBUTTONS
-    .long   0x00001A00          | BORDERLESS | ACTIVATE | REPORTMOUSE
-    .long   0, 0, 0, 0, 0       | FirstGadget, CheckMark, Title, Screen, BitMap
-    .word   0, 0, 0, 0, 15      | limits, CUSTOMSCREEN
-window2:
-    .word   0, 0, 320, 256
-    .byte   0, 1
-    .long   0x00000400          | RAWKEY
-    .long   0x00001800          | BORDERLESS | ACTIVATE
-    .long   0, 0, 0, 0, 0
-    .word   0, 0, 0, 0, 15
+    newscreen 0, 220, 320, 30, 1
+window1:                        | MOUSEMOVE | MOUSEBUTTONS; BORDERLESS | ACTIVATE | REPORTMOUSE
+    newwindow 0, 0, 320, 150, 0x00000018, 0x00001A00
+window2:                        | RAWKEY; BORDERLESS | ACTIVATE
+    newwindow 0, 0, 320, 256, 0x00000400, 0x00001800
 | Rectangles: pen, min x, min y, max x, max y.
 red:
     .word   1, 10, 10, 49, 29
@@ -514,19 +440,10 @@ text:
     .even
 port:
     .space  34
-request:                        | IOAudio
-    .long   0, 0
-    .byte   5, 0
-    .long   0, 0
-    .word   68
-    .space  48
+request:
+    ioaudio
 writes:                         | four more
     .space  4*68
 map:
     .byte   1                   | channel 0
-gfxname:
-    .asciz  "graphics.library"
-intname:
-    .asciz  "intuition.library"
-audioname:
-    .asciz  "audio.device"
+    names
