@@ -48,12 +48,21 @@ struct Files : DosWorld {
         std::snprintf(text, sizeof text, "0x%06X", address);
         return text;
     }
-    static std::string not_in_ram(uint32_t length, uint32_t buffer)
+    // A Read or Write that took its whole length, or ended the run for the
+    // bytes it needed, which do not all lie in RAM, leaving D0 as it was.
+    void expect_buffer_taken(uint32_t result, uint32_t length, bool fits, uint32_t needed,
+                             uint32_t buffer)
     {
+        if (fits) {
+            EXPECT_EQ(fatal(), "");
+            EXPECT_EQ(result, length);
+            return;
+        }
         char text[96];
         std::snprintf(text, sizeof text, "dos: a buffer of %u bytes at 0x%06X is not wholly in RAM",
-                      length, buffer & 0xFFFFFF);
-        return text;
+                      needed, buffer & 0xFFFFFF);
+        EXPECT_EQ(fatal(), text);
+        EXPECT_EQ(result, 0xDEADBEEFu);
     }
 };
 
@@ -268,13 +277,8 @@ TEST_F(Files, ReadBuffersMustLieWhollyInRam)
         start();
         uint32_t fh = open("ReadMe");
         m->cpu.d[0] = 0xDEADBEEF;
-        uint32_t result = call3(READ, fh, c.buffer, c.length);
-        if (c.fits) {
-            EXPECT_EQ(fatal(), "");
-            EXPECT_EQ(result, c.length);
-        } else {
-            EXPECT_EQ(fatal(), not_in_ram(c.length, c.buffer));
-            EXPECT_EQ(result, 0xDEADBEEFu);
+        expect_buffer_taken(call3(READ, fh, c.buffer, c.length), c.length, c.fits, c.length, c.buffer);
+        if (!c.fits) {
             EXPECT_EQ(m->hle.handles[1].pos, 0u);
         }
     }
@@ -305,14 +309,8 @@ TEST_F(Files, WritesNeedInRamOnlyWhatTheyRead)
         EXPECT_EQ(call3(WRITE, nil, c.buffer, c.length), c.length);
         EXPECT_EQ(fatal(), "");
         m->cpu.d[0] = 0xDEADBEEF;
-        uint32_t result = call3(WRITE, dos_console(*m), c.buffer, c.length);
-        if (c.console_fits) {
-            EXPECT_EQ(fatal(), "");
-            EXPECT_EQ(result, c.length);
-        } else {
-            EXPECT_EQ(fatal(), not_in_ram(c.console_reads, c.buffer));
-            EXPECT_EQ(result, 0xDEADBEEFu);
-        }
+        expect_buffer_taken(call3(WRITE, dos_console(*m), c.buffer, c.length), c.length, c.console_fits,
+                            c.console_reads, c.buffer);
     }
 }
 

@@ -20,6 +20,14 @@ struct GfxView : Gfx {
         m.cpu.a[1] = view;
         call_returns(LVO_MRGCOP);
     }
+    void set_rgb4(uint32_t viewport, uint32_t index, uint32_t red, uint32_t green, uint32_t blue)
+    {
+        m.cpu.a[0] = viewport;
+        const uint32_t args[4] = {index, red, green, blue};
+        for (int i = 0; i < 4; i++)
+            m.cpu.d[i] = args[i];
+        call_returns(LVO_SET_RGB4);
+    }
     // A MakeVPort that ends the run; nothing may have been stored.
     void make_vport_refused(const std::string& message)
     {
@@ -367,12 +375,7 @@ TEST_F(GfxView, TheMergedListCrossesLine255Once)
     merged.push_back(0xFFFFFFFE);
     expect_words(merged_list(), merged);
 
-    m.cpu.a[0] = front;
-    m.cpu.d[0] = 1;
-    m.cpu.d[1] = 0xA;
-    m.cpu.d[2] = 0xB;
-    m.cpu.d[3] = 0xC;
-    call_returns(LVO_SET_RGB4);
+    set_rgb4(front, 1, 0xA, 0xB, 0xC);
     EXPECT_EQ(peek16(m, peek32(m, map + CM_COLORTABLE) + 2), 0x0ABC);
     uint32_t list = peek32(m, front + VP_DSPINS);
     EXPECT_EQ(peek32(m, peek32(m, list + CL_COPLSTART) + 4 * 3), 0x01820ABCu);
@@ -442,12 +445,7 @@ TEST_F(GfxView, ColoursReachTheColorMapAndBothLists)
     };
 
     // SetRGB4: the index AND 31, each gun AND 15.
-    m.cpu.a[0] = VIEWPORT;
-    m.cpu.d[0] = 33;
-    m.cpu.d[1] = 0x1F;
-    m.cpu.d[2] = 2;
-    m.cpu.d[3] = 0x43;
-    call_returns(LVO_SET_RGB4);
+    set_rgb4(VIEWPORT, 33, 0x1F, 2, 0x43);
     expect_colour(1, 0x0F23);
     m.cpu.a[0] = map;
     m.cpu.d[0] = 1;
@@ -489,10 +487,7 @@ TEST_F(GfxView, ColoursOutsideTheMapOrTheListAreNotWritten)
     uint32_t map = color_map(32);
     poke32(m, start + 4 * (uint32_t)merged.size(), 0x5A5A5A5A);
     for (uint32_t index : {list.size() - 1, (size_t)31}) {
-        m.cpu.a[0] = VIEWPORT;
-        m.cpu.d[0] = index;
-        m.cpu.d[1] = m.cpu.d[2] = m.cpu.d[3] = 5;
-        call_returns(LVO_SET_RGB4);
+        set_rgb4(VIEWPORT, (uint32_t)index, 5, 5, 5);
         EXPECT_EQ(peek16(m, peek32(m, map + CM_COLORTABLE) + 2 * index), 0x555) << index;
     }
     expect_words(display_list(), list);
