@@ -1,49 +1,22 @@
 // Interpreter speed: a fixed mix of common 68000 instructions (moves, ALU,
 // shifts, MULU, MOVEM, BSR/RTS, LEA, Bcc, DBRA) on flat RAM, run one
-// instruction per m68k_execute call as the emulation runs the core.
+// instruction per m68k_execute call, the core's way in with the most
+// overhead (the emulation runs instructions back to back, as bench_floors
+// times them).
 // Prints the median of several runs of at least a second each, in millions
 // of instructions per second.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
-#include "core/m68k/m68k.h"
+#include "flat_ram.h"
+
+using flat_ram::store16;
+using flat_ram::store32;
 
 namespace {
-
-// 16 MB of flat RAM; three bytes more let a word or long access at the
-// very end be one load.
-constexpr uint32_t RAM_SIZE = 1u << 24;
-uint8_t ram[RAM_SIZE + 3];
-
-uint32_t load16(uint32_t address)
-{
-    uint16_t v;
-    std::memcpy(&v, &ram[address & (RAM_SIZE - 1)], 2);
-    return __builtin_bswap16(v);
-}
-
-uint32_t load32(uint32_t address)
-{
-    uint32_t v;
-    std::memcpy(&v, &ram[address & (RAM_SIZE - 1)], 4);
-    return __builtin_bswap32(v);
-}
-
-void store16(uint32_t address, uint32_t value)
-{
-    uint16_t v = __builtin_bswap16((uint16_t)value);
-    std::memcpy(&ram[address & (RAM_SIZE - 1)], &v, 2);
-}
-
-void store32(uint32_t address, uint32_t value)
-{
-    uint32_t v = __builtin_bswap32(value);
-    std::memcpy(&ram[address & (RAM_SIZE - 1)], &v, 4);
-}
 
 // The workload, linked at 0x1000:
 //   start: lea     $8000,a0          ; source table
@@ -78,13 +51,6 @@ constexpr uint16_t CODE[] = {
 };
 
 } // namespace
-
-unsigned m68k_read_memory_8(unsigned address) { return ram[address & (RAM_SIZE - 1)]; }
-unsigned m68k_read_memory_16(unsigned address) { return load16(address); }
-unsigned m68k_read_memory_32(unsigned address) { return load32(address); }
-void m68k_write_memory_8(unsigned address, unsigned value) { ram[address & (RAM_SIZE - 1)] = (uint8_t)value; }
-void m68k_write_memory_16(unsigned address, unsigned value) { store16(address, value); }
-void m68k_write_memory_32(unsigned address, unsigned value) { store32(address, value); }
 
 int main()
 {

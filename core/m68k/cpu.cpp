@@ -1,6 +1,7 @@
 // The core's entry points: set-up, reset, register access and the
 // instruction loop.
 #include "core/m68k/decode.h"
+#include "core/m68k/run.h"
 
 M68kState m68k_cpu;
 
@@ -75,25 +76,26 @@ void m68k_set_reg(int reg, unsigned value)
     }
 }
 
-namespace {
-
-int execute_one()
-{
-    uint32_t op = fetch16();
-    m68k_cpu.opcode = op;
-    return m68ki_cycles[op] + m68k_dispatch[op](op);
-}
-
-// Trace is decided by T as the instruction begins: the trace exception
-// follows the instruction, unless it was not executed at all.
-int execute_traced()
+int m68k_execute_traced()
 {
     m68k_cpu.trace = 1;
-    int cycles = execute_one();
+    int cycles = m68k_execute_one();
     if (m68k_cpu.trace)
         cycles += m68k_exception(VEC_TRACE, m68k_cpu.pc);
     return cycles;
 }
+
+namespace {
+
+// A budget of cycles, spent once it is reached.
+struct CycleBudget {
+    int left; // cycles still to spend
+    bool go_on(int spent)
+    {
+        left -= spent;
+        return left > 0;
+    }
+};
 
 } // namespace
 
@@ -101,23 +103,13 @@ int execute_traced()
 // a budget of 1) or the CPU stops.
 int m68k_execute(int budget)
 {
-    int cycles = 0;
-    if (m68k_cpu.reset_cycles) [[unlikely]] {
-        cycles = m68k_cpu.reset_cycles;
-        m68k_cpu.reset_cycles = 0;
-    }
-    for (;;) {
-        if ((m68k_cpu.sr & SR_T) | m68k_cpu.stopped) [[unlikely]] {
-            if (m68k_cpu.stopped)
-                break;
-            cycles += execute_traced();
-        } else {
-            cycles += execute_one();
-        }
-        if (cycles >= budget)
-            break;
-    }
-    return cycles;
+    int cycles = m68k_cpu.reset_cycles;
+    m68k_cpu.reset_cycles = 0;
+    if (m68k_cpu.stopped)
+        return cycles;
+    CycleBudget limits{budget - cycles};
+    m68k_run(limits, 0);
+    return budget - limits.left;
 }
 
 unsigned m68k_get_stopped() { return m68k_cpu.stopped; }

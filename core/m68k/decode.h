@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/m68k/ea.h"
+#include "core/m68k/run.h"
 
 struct M68kForm {
     const char* pattern;                 // 16 bits, MSB first: '0'/'1' fixed, anything else free; spaces ignored
@@ -30,8 +31,7 @@ extern const M68kFormList m68k_forms_move;
 extern const M68kFormList m68k_forms_flow;
 extern const M68kFormList m68k_forms_system;
 
-// Handler of every opcode, filled by m68k_decode_build.
-extern M68kHandler m68k_dispatch[0x10000];
+// Fills m68k_dispatch (run.h) and m68ki_cycles.
 void m68k_decode_build();
 
 // Operand size of the common size field in bits 7-6 (00 byte, 01 word,

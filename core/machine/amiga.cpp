@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/machine/sched.h"
+
 void amiga_init(Machine& m)
 {
     std::memset(&m, 0, sizeof m);
@@ -36,6 +38,9 @@ void amiga_fatal(Machine& m, const char* format, ...)
     std::vsnprintf(m.fatal_message, sizeof m.fatal_message, format, args);
     va_end(args);
     m.fatal = 1;
+    // An instruction that ends the run stops the interpreter after it: the
+    // next check works the due cycle out, and finds the latch.
+    sched_changed(m);
 }
 
 static void log_line(Machine& m, const char* format, va_list args)

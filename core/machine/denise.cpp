@@ -212,10 +212,11 @@ int denise_playfield(const DeniseState& d, int pos, int half)
     return index;
 }
 
-// spread[b] holds the eight bits of b, the most significant first, as eight
-// bytes of 0 or 1 in memory order: one plane's contribution to eight pixels.
+// spread[i][b] holds the eight bits of b, the most significant first, as
+// bit i of eight bytes in memory order: plane i's contribution to eight
+// pixels' indices.
 struct SpreadTable {
-    uint64_t bits[256];
+    uint64_t bits[DENISE_PLANES][256];
 };
 
 static constexpr SpreadTable make_spread()
@@ -225,7 +226,8 @@ static constexpr SpreadTable make_spread()
         for (int i = 0; i < 8; i++) {
             uint64_t bit = (uint64_t)(b >> (7 - i) & 1);
             int shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
-            t.bits[b] |= bit << shift;
+            for (int plane = 0; plane < DENISE_PLANES; plane++)
+                t.bits[plane][b] |= bit << (shift + plane);
         }
     return t;
 }
@@ -233,7 +235,8 @@ static constexpr SpreadTable make_spread()
 static constexpr SpreadTable spread = make_spread();
 
 // A plane's fetched words with a zero word on either side and one more
-// after: eight pixels from any x in [-8, 16 words) are read without a test.
+// after: sixteen pixels from any x in [-16, 16 words) are read without a
+// test.
 struct PaddedPlane {
     uint16_t words[DENISE_PLANE_WORDS + 3];
 };
@@ -246,14 +249,15 @@ static void pad_plane(const uint16_t* words, int count, PaddedPlane& out)
     out.words[count + 2] = 0;
 }
 
-// Eight bits of a plane's line from pixel x on, -8 < x < 16 words (bit 15
-// of word 0 is pixel 0); pixels outside the fetched words are 0.
-static uint32_t plane_bits8(const PaddedPlane& plane, int x)
+// The 16 bits of a plane's line from pixel x on, the first in bit 15,
+// -16 <= x < 16 words (bit 15 of word 0 is pixel 0); pixels outside the
+// fetched words are 0.
+static uint32_t plane_bits16(const PaddedPlane& plane, int x)
 {
     int at = x + 16;
     uint32_t high = plane.words[at >> 4];
     uint32_t low = plane.words[(at >> 4) + 1];
-    return ((high << 16 | low) >> (24 - (at & 15))) & 0xFF;
+    return ((high << 16 | low) >> (16 - (at & 15))) & 0xFFFF;
 }
 
 // Most pixels a call draws: every position from the first stored one up to
@@ -283,9 +287,26 @@ static void playfield_line(const DeniseState& d, int first, int end, bool hires,
         if (g >= last)
             continue;
         pad_plane(d.plane_words[i], d.fetch_words, plane);
-        for (x += 8 * g; g < last; g++, x += 8)
-            groups[g] |= spread.bits[plane_bits8(plane, x)] << i;
+        // Sixteen pixels a step, eight for an odd group at the end.
+        const uint64_t* table = spread.bits[i];
+        for (x += 8 * g; g + 1 < last; g += 2, x += 16) {
+            uint32_t bits = plane_bits16(plane, x);
+            groups[g] |= table[bits >> 8];
+            groups[g + 1] |= table[bits & 0xFF];
+        }
+        if (g < last)
+            groups[g] |= table[plane_bits16(plane, x) >> 8];
     }
+}
+
+// Pixels of one colour; black, the usual border and blank line, is a
+// memset, which the C library does with the widest stores the host has.
+static void fill_pixels(uint32_t* out, int count, uint32_t colour)
+{
+    if (colour == 0)
+        std::memset(out, 0, sizeof(uint32_t) * (size_t)count);
+    else
+        std::fill(out, out + count, colour);
 }
 
 // Draws positions first to end - 1 of the line, all inside the display window.
@@ -307,7 +328,7 @@ static void draw_window(Machine& m, int first, int end)
     uint32_t* out = &d.line_buffer[first][0];
     int count = end - first;
     if (d.fetch_state != 1) { // no plane data: the window shows colour 0
-        std::fill(out, out + 2 * count, colours[0]);
+        fill_pixels(out, 2 * count, colours[0]);
     } else if (hires) {
         for (int i = 0; i < 2 * count; i++)
             out[i] = colours[pf[i]];
@@ -322,7 +343,7 @@ static void draw_window(Machine& m, int first, int end)
 static void fill_border(DeniseState& d, int first, int end, uint32_t colour)
 {
     if (first < end)
-        std::fill(&d.line_buffer[first][0], &d.line_buffer[end][0], colour);
+        fill_pixels(&d.line_buffer[first][0], 2 * (end - first), colour);
 }
 
 // Draws the line from render_pos up to, not including, lowres position end.

@@ -4,10 +4,12 @@
 // between runs and a state file holds the whole CPU.
 #include "core/machine/interp.h"
 
+#include <algorithm>
+
 #include "core/machine/amiga.h"
 #include "core/m68k/m68k.h"
+#include "core/m68k/run.h"
 #include "core/machine/custom.h"
-#include "core/m68k/cpu_state.h"
 #include "core/machine/mem.h"
 #include "core/machine/sched.h"
 
@@ -80,36 +82,32 @@ void interp_set_sr(CpuState& cpu, uint16_t sr)
     cpu.c = sr & 1;
 }
 
+// The core's register file holds A7 as the active stack pointer and the
+// other one beside it, as CpuState does.
 static void load_core(const CpuState& cpu)
 {
-    unsigned sr = interp_sr(cpu);
-    m68k_set_reg(M68K_REG_SR, sr);
-    bool super = sr & SR_S;
-    m68k_set_reg(M68K_REG_USP, super ? cpu.other_sp : cpu.a[7]);
-    m68k_set_reg(M68K_REG_ISP, super ? cpu.a[7] : cpu.other_sp);
+    uint32_t sr = interp_sr(cpu);
+    m68k_cpu.sr = sr & SR_SYSTEM;
+    m68k_cpu.ccr = sr & 0x1F;
     for (int i = 0; i < 8; i++)
-        m68k_set_reg(M68K_REG_D0 + i, cpu.d[i]);
-    for (int i = 0; i < 7; i++)
-        m68k_set_reg(M68K_REG_A0 + i, cpu.a[i]);
-    m68k_set_reg(M68K_REG_PC, cpu.pc);
-    m68k_set_stopped((m68k_get_stopped() & ~1u) | (cpu.stopped & 1));
+        m68k_cpu.r[i] = cpu.d[i];
+    for (int i = 0; i < 8; i++)
+        m68k_cpu.r[8 + i] = cpu.a[i];
+    m68k_cpu.other_sp = cpu.other_sp;
+    m68k_cpu.pc = cpu.pc;
+    m68k_cpu.stopped = cpu.stopped & M68K_STOPPED;
 }
 
 static void store_core(CpuState& cpu)
 {
-    unsigned sr = m68k_get_reg(M68K_REG_SR);
-    interp_set_sr(cpu, (uint16_t)sr);
+    interp_set_sr(cpu, (uint16_t)get_sr());
     for (int i = 0; i < 8; i++)
-        cpu.d[i] = m68k_get_reg(M68K_REG_D0 + i);
-    for (int i = 0; i < 7; i++)
-        cpu.a[i] = m68k_get_reg(M68K_REG_A0 + i);
-    unsigned usp = m68k_get_reg(M68K_REG_USP);
-    unsigned isp = m68k_get_reg(M68K_REG_ISP);
-    bool super = sr & SR_S;
-    cpu.a[7] = super ? isp : usp;
-    cpu.other_sp = super ? usp : isp;
-    cpu.pc = m68k_get_reg(M68K_REG_PC);
-    cpu.stopped = m68k_get_stopped() & 1;
+        cpu.d[i] = m68k_cpu.r[i];
+    for (int i = 0; i < 8; i++)
+        cpu.a[i] = m68k_cpu.r[8 + i];
+    cpu.other_sp = m68k_cpu.other_sp;
+    cpu.pc = m68k_cpu.pc;
+    cpu.stopped = m68k_cpu.stopped & 1;
 }
 
 bool interp_hooked(const Machine& m, uint32_t pc)
@@ -124,6 +122,37 @@ bool interp_hooked(const Machine& m, uint32_t pc)
     return m.hook_bits[bit / 32] >> (bit % 32) & 1;
 }
 
+namespace {
+
+// Between two instructions of a run inside the core, the checks that
+// interp_run makes before each one, as plain comparisons: any that would
+// stop the run or make the chips catch up ends the core's run, and
+// interp_run looks again. The interrupt level cannot change in between
+// (only a catch-up or a register write changes it, and a write clears the
+// due cycle), so the core's own check of the mask against it stands for
+// the latency rule.
+struct InterpLimits {
+    Machine& m;
+    uint64_t target; // the run's target cycle
+    int count;       // instructions that the run may execute
+    int executed;    // instructions executed so far
+
+    bool go_on(int spent)
+    {
+        m.cycles += (uint64_t)spent;
+        executed++;
+        // The fatal latch clears the due cycle.
+        if (executed >= count || m.cycles >= std::min(target, m.sched_due))
+            return false;
+        uint32_t pc = m68k_cpu.pc & 0xFFFFFF;
+        if (pc - HLE_BASE < HLE_SIZE)
+            return false;
+        return !(m.hook_count && interp_hooked(m, pc));
+    }
+};
+
+} // namespace
+
 int interp_run(Machine& m, int count, uint64_t target)
 {
     load_core(m.cpu);
@@ -133,35 +162,33 @@ int interp_run(Machine& m, int count, uint64_t target)
     // The requested level changes only in a catch-up or a register write,
     // and a write has the next check catch up: it is read again there.
     int level = 0;
-    int executed = 0;
-    while (executed < count) {
+    InterpLimits limits{m, target, count, 0};
+    while (limits.executed < count) {
         if (m.cycles >= target || m.fatal)
             break;
-        uint32_t pc = m68k_get_reg(M68K_REG_PC) & 0xFFFFFF;
+        uint32_t pc = m68k_cpu.pc & 0xFFFFFF;
         if (pc - HLE_BASE < HLE_SIZE)
             break;
         // The first instruction of a run has just been offered to the hooks.
-        if (executed > 0 && m.hook_count && interp_hooked(m, pc))
+        if (limits.executed > 0 && m.hook_count && interp_hooked(m, pc))
             break;
         if (m.cycles >= m.sched_due) {
             sched_sync_due(m, m.cycles);
             level = custom_ipl(m);
         }
         if (level) {
-            int mask = (int)(m68k_get_reg(M68K_REG_SR) >> 8 & 7);
+            int mask = (int)(m68k_cpu.sr >> 8 & 7);
             if (level > mask && m.cpu.ipl_seen > mask)
                 break;
         }
         m.cpu.ipl_seen = (uint8_t)level;
         m.in_insn = 1;
-        int spent = m68k_execute(1);
+        m68k_run(limits, (uint32_t)level);
         m.in_insn = 0;
-        executed++;
-        m.cycles += (uint64_t)spent;
-        if (m68k_get_stopped())
+        if (m68k_cpu.stopped)
             break;
     }
-    m.insns += (uint64_t)executed;
+    m.insns += (uint64_t)limits.executed;
     store_core(m.cpu);
     return m.cpu.stopped;
 }

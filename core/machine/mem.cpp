@@ -192,12 +192,6 @@ void mem_write32_slow(Machine& m, uint32_t address, uint32_t value)
     mem_write16(m, addr24(address + 2), (uint16_t)value);
 }
 
-uint16_t mem_chip16(const Machine& m, uint32_t address)
-{
-    uint32_t a = address & 0x7FFFE;
-    return (uint16_t)(m.chip[a] << 8 | m.chip[a + 1]);
-}
-
 void mem_chip_write16(Machine& m, uint32_t address, uint16_t value)
 {
     uint32_t a = address & 0x7FFFE;

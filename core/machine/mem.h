@@ -1,7 +1,9 @@
 // The 24-bit address space as the 68000 sees it, and the chips' DMA view of
 // chip RAM.
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "core/machine/amiga.h"
 
@@ -30,6 +32,32 @@ inline uint8_t* mem_ram_fast(Machine& m, uint32_t address, uint32_t size)
     return nullptr;
 }
 
+// Amiga byte order to host order and back, so that a word or long of RAM
+// is one load or store.
+inline uint16_t mem_swap16(uint16_t v)
+{
+    return std::endian::native == std::endian::little ? __builtin_bswap16(v) : v;
+}
+
+inline uint32_t mem_swap32(uint32_t v)
+{
+    return std::endian::native == std::endian::little ? __builtin_bswap32(v) : v;
+}
+
+inline uint16_t mem_be16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return mem_swap16(v);
+}
+
+inline uint32_t mem_be32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return mem_swap32(v);
+}
+
 // The CPU's view of memory: RAM in a few comparisons and no call.
 inline uint8_t mem_read8(Machine& m, uint32_t address)
 {
@@ -41,14 +69,14 @@ inline uint8_t mem_read8(Machine& m, uint32_t address)
 inline uint16_t mem_read16(Machine& m, uint32_t address)
 {
     if (const uint8_t* p = mem_ram_fast(m, address, 2))
-        return (uint16_t)(p[0] << 8 | p[1]);
+        return mem_be16(p);
     return mem_read16_slow(m, address);
 }
 
 inline uint32_t mem_read32(Machine& m, uint32_t address)
 {
     if (const uint8_t* p = mem_ram_fast(m, address, 4))
-        return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+        return mem_be32(p);
     return mem_read32_slow(m, address);
 }
 
@@ -63,8 +91,8 @@ inline void mem_write8(Machine& m, uint32_t address, uint8_t value)
 inline void mem_write16(Machine& m, uint32_t address, uint16_t value)
 {
     if (uint8_t* p = mem_ram_fast(m, address, 2)) {
-        p[0] = (uint8_t)(value >> 8);
-        p[1] = (uint8_t)value;
+        uint16_t big = mem_swap16(value);
+        std::memcpy(p, &big, 2);
     } else {
         mem_write16_slow(m, address, value);
     }
@@ -73,10 +101,8 @@ inline void mem_write16(Machine& m, uint32_t address, uint16_t value)
 inline void mem_write32(Machine& m, uint32_t address, uint32_t value)
 {
     if (uint8_t* p = mem_ram_fast(m, address, 4)) {
-        p[0] = (uint8_t)(value >> 24);
-        p[1] = (uint8_t)(value >> 16);
-        p[2] = (uint8_t)(value >> 8);
-        p[3] = (uint8_t)value;
+        uint32_t big = mem_swap32(value);
+        std::memcpy(p, &big, 4);
     } else {
         mem_write32_slow(m, address, value);
     }
@@ -86,7 +112,10 @@ inline void mem_write32(Machine& m, uint32_t address, uint32_t value)
 uint8_t* mem_ram(Machine& m, uint32_t address);
 
 // DMA view: the big-endian word of chip RAM at address AND 0x7FFFE.
-uint16_t mem_chip16(const Machine& m, uint32_t address);
+inline uint16_t mem_chip16(const Machine& m, uint32_t address)
+{
+    return mem_be16(&m.chip[address & 0x7FFFE]);
+}
 void mem_chip_write16(Machine& m, uint32_t address, uint16_t value);
 
 // Copies host bytes into emulated RAM; a byte outside RAM ends the run.

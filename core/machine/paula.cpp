@@ -125,20 +125,31 @@ static int32_t volume(const PaulaChannel& ch)
     return ch.vol < MAX_VOLUME ? ch.vol : MAX_VOLUME;
 }
 
-// One output sample of one side from the sum of its colour clocks: the
-// average, doubled to use the 16-bit range, through both low-pass stages.
-static int16_t filter_side(int32_t sum, uint32_t clocks, int32_t& stage1, int32_t& stage2)
+// The two low-pass stages' next states for the input x; x and both states
+// carry 8 bits of fraction.
+static void filter_step(int32_t x, int32_t& stage1, int32_t& stage2)
 {
-    int32_t average = (2 * sum) / (int32_t)clocks;
-    int32_t x = average * 256;
     stage1 += (int32_t)(((int64_t)x - stage1) * STAGE1_COEFF >> 16);
     stage2 += (int32_t)(((int64_t)stage1 - stage2) * STAGE2_COEFF >> 16);
+}
+
+static int16_t filter_output(int32_t stage2)
+{
     int32_t sample = stage2 / 256;
     if (sample > 32767)
         return 32767;
     if (sample < -32768)
         return -32768;
     return (int16_t)sample;
+}
+
+// One output sample of one side from the sum of its colour clocks: the
+// average, doubled to use the 16-bit range, through both low-pass stages.
+static int16_t filter_side(int32_t sum, uint32_t clocks, int32_t& stage1, int32_t& stage2)
+{
+    int32_t average = (2 * sum) / (int32_t)clocks;
+    filter_step(average * 256, stage1, stage2);
+    return filter_output(stage2);
 }
 
 static void emit_frame(Machine& m)
@@ -172,6 +183,54 @@ static uint32_t quiet_clocks(const PaulaState& p, uint32_t limit)
     return quiet;
 }
 
+// The output of the side whose every colour clock adds `level`, when its
+// sum so far holds exactly that and both stages stay where they are for
+// the frame it makes: then every frame from here on is the same.
+static bool side_at_rest(int32_t level, int32_t sum, uint32_t clocks, int32_t stage1, int32_t stage2)
+{
+    if (sum != level * (int32_t)clocks)
+        return false;
+    int32_t s1 = stage1, s2 = stage2;
+    filter_step(2 * level * 256, s1, s2);
+    return s1 == stage1 && s2 == stage2;
+}
+
+// With no channel playing and the filter at rest, every clock adds the same
+// to each side and every frame is the same: the frames of the stretch are
+// written at once, and the sums and the accumulator end as clock by clock.
+// False when the output is not at rest.
+static bool run_at_rest(Machine& m, uint32_t colour_clocks)
+{
+    PaulaState& p = m.paula;
+    AudioMix& mix = m.audio_mix;
+    const PaulaChannel* c = p.channels;
+    if (c[0].active | c[1].active | c[2].active | c[3].active || p.rate_acc >= COLOUR_CLOCK_HZ)
+        return false;
+    int32_t left = volume(c[0]) * c[0].out + volume(c[3]) * c[3].out;
+    int32_t right = volume(c[2]) * c[2].out + volume(c[1]) * c[1].out;
+    if (!side_at_rest(left, mix.left_sum, mix.clocks, mix.left_stage1, mix.left_stage2) ||
+        !side_at_rest(right, mix.right_sum, mix.clocks, mix.right_stage1, mix.right_stage2))
+        return false;
+    // Clock k of the stretch ends a frame whenever rate_acc + k * 48,000
+    // passes another whole colour-clock second.
+    uint64_t total = p.rate_acc + (uint64_t)colour_clocks * OUTPUT_HZ;
+    uint32_t frames = (uint32_t)(total / COLOUR_CLOCK_HZ);
+    uint32_t since_frame = mix.clocks + colour_clocks;
+    if (frames) {
+        uint64_t last = ((uint64_t)frames * COLOUR_CLOCK_HZ - p.rate_acc + OUTPUT_HZ - 1) / OUTPUT_HZ;
+        since_frame = colour_clocks - (uint32_t)last;
+        AudioFrame frame{filter_output(mix.left_stage2), filter_output(mix.right_stage2)};
+        for (uint32_t i = 0; i < frames; i++)
+            p.audio[(p.audio_count + i) & 0xFFF] = frame;
+        p.audio_count += frames;
+    }
+    p.rate_acc = (uint32_t)(total % COLOUR_CLOCK_HZ);
+    mix.clocks = since_frame;
+    mix.left_sum = left * (int32_t)since_frame;
+    mix.right_sum = right * (int32_t)since_frame;
+    return true;
+}
+
 void paula_audio_run(Machine& m, uint32_t colour_clocks)
 {
     PaulaState& p = m.paula;
@@ -179,6 +238,8 @@ void paula_audio_run(Machine& m, uint32_t colour_clocks)
     const PaulaChannel* c = p.channels;
     uint32_t clock = 0;
     while (clock < colour_clocks) {
+        if (run_at_rest(m, colour_clocks - clock))
+            break;
         // The quiet stretch in one step: the same sums, counts and
         // accumulator as clock by clock.
         uint32_t quiet = quiet_clocks(p, colour_clocks - clock);

@@ -327,6 +327,21 @@ int hle_audio_io(Machine& m, uint32_t request)
     }
 }
 
+// As the playing write's last cycle begins, Paula has taken its location
+// and length; the next write's go into its registers now, so that the chip
+// moves on to it without a gap. A write that sets its own period and volume
+// is started afresh instead. True when the next write was loaded.
+static bool preload_at_last_cycle(Machine& m, int channel)
+{
+    AudioDeviceChannel& ch = m.hle.audio_channels[channel];
+    uint32_t cycles = hle_r16(m, ch.queue[0] + IOA_CYCLES);
+    if (ch.cycle_count != cycles || queued(ch) < 2 || (request_flags(m, ch.queue[1]) & ADIOF_PERVOL))
+        return false;
+    load_sample(m, channel, ch.queue[1]);
+    ch.preloaded = 1;
+    return true;
+}
+
 void hle_audio_interrupt(Machine& m, int channel)
 {
     channel &= 3;
@@ -345,22 +360,16 @@ void hle_audio_interrupt(Machine& m, int channel)
     } else {
         if (cycles == 0)
             return; // repeats until it is stopped
-        // As the last cycle begins, Paula has taken this write's location
-        // and length; the next write's go into its registers now, so that
-        // the chip moves on to it without a gap.
-        if (n + 1 == cycles && queued(ch) > 1 && !(request_flags(m, ch.queue[1]) & ADIOF_PERVOL)) {
-            load_sample(m, channel, ch.queue[1]);
-            ch.preloaded = 1;
-            return;
-        }
-        if (n + 1 <= cycles)
+        if (preload_at_last_cycle(m, channel) || n + 1 <= cycles)
             return;
     }
     if (ch.preloaded) {
+        // The next write is playing its first cycle, which may be its last.
         reply(m, remove_write(ch, 0), 0);
         ch.cycle_count = 1;
         ch.preloaded = 0;
         ch.finishing = 0;
+        preload_at_last_cycle(m, channel);
         return;
     }
     end_playing(m, channel, 0);
@@ -388,6 +397,13 @@ void hle_audio_abort(Machine& m, uint32_t request)
             return;
         }
     }
+}
+
+// A program that opens the device for each scene of a game must find its
+// channels free again when it opens the next.
+void hle_audio_close(Machine& m, uint32_t request)
+{
+    channel_command(m, request, ADCMD_FREE);
 }
 
 static void begin_io(Machine& m)

@@ -174,12 +174,11 @@ static DosHandleSlot* handle_arg(Machine& m, int& index)
     return dos_opened(m, m.cpu.d[1], index);
 }
 
-// The buffer of D2 and length of D3 of Read and Write in host memory (none
-// for a zero length); false after the fatal stop when it is not in RAM.
-static bool buffer_arg(Machine& m, uint8_t*& buffer)
+// The first length bytes of the buffer in D2 in host memory (none for a
+// zero length); false after the fatal stop when they are not in RAM.
+static bool buffer_arg(Machine& m, uint32_t length, uint8_t*& buffer)
 {
     buffer = nullptr;
-    uint32_t length = m.cpu.d[3];
     return length == 0 || (buffer = buffer_in_ram(m, m.cpu.d[2], length)) != nullptr;
 }
 
@@ -188,7 +187,9 @@ uint64_t dos_clock(Machine& m)
     return m.hle.clock_base + (uint32_t)(m.frame_count - m.hle.clock_frame);
 }
 
-// Open(D1 name, D2 mode): both read modes open for reading.
+// Open(D1 name, D2 mode): both read modes open for reading. NIL: and the
+// console are no files to write, so MODE_NEWFILE opens them too: they are
+// how a program gets an output handle.
 void dos_vec_open(Machine& m)
 {
     CpuState& cpu = m.cpu;
@@ -197,11 +198,12 @@ void dos_vec_open(Machine& m)
     char name[DOS_NAME_BUFFER];
     if (!dos_read_name(m, cpu.d[1], name))
         return;
-    if (mode == MODE_NEWFILE) {
+    bool output = is_nil(name) || std::strcmp(name, "*") == 0;
+    if (mode == MODE_NEWFILE && !output) {
         amiga_fatal(m, "dos: writing files is not implemented (Open(\"%s\", MODE_NEWFILE))", name);
         return;
     }
-    if (mode != MODE_OLDFILE && mode != MODE_READWRITE) {
+    if (mode != MODE_OLDFILE && mode != MODE_READWRITE && mode != MODE_NEWFILE) {
         amiga_fatal(m, "dos: Open(\"%s\") in mode %d is not implemented", name, mode);
         return;
     }
@@ -229,14 +231,16 @@ void dos_vec_read(Machine& m)
         return;
     }
     uint8_t* buffer;
-    if (!buffer_arg(m, buffer))
+    if (!buffer_arg(m, length, buffer))
         return;
     uint32_t got = dos_slot_read(m, *slot, buffer, length);
     if (!m.fatal)
         cpu.d[0] = got;
 }
 
-// Write(D1 handle, D2 buffer, D3 length): NIL: and the console only.
+// Write(D1 handle, D2 buffer, D3 length): NIL: and the console only. Only
+// the bytes that are read must lie in RAM: none for NIL:, one log line's
+// worth for the console.
 void dos_vec_write(Machine& m)
 {
     CpuState& cpu = m.cpu;
@@ -245,13 +249,14 @@ void dos_vec_write(Machine& m)
     DosHandleSlot* slot = handle_arg(m, index);
     if (!slot)
         return;
-    uint8_t* buffer;
-    if (!buffer_arg(m, buffer))
-        return;
     if (index == 0) {
+        uint32_t taken = length < CONSOLE_LINE ? length : CONSOLE_LINE;
+        uint8_t* buffer;
+        if (!buffer_arg(m, taken, buffer))
+            return;
         char text[CONSOLE_LINE + 1] = {};
         if (buffer)
-            std::memcpy(text, buffer, length < CONSOLE_LINE ? length : CONSOLE_LINE);
+            std::memcpy(text, buffer, taken);
         amiga_logf(m, "dos: console: %s", text);
     } else if (slot->kind != DOS_KIND_NIL) {
         amiga_fatal(m, "dos: writing files is not implemented (Write)");

@@ -304,6 +304,20 @@ void draw_vec_blt_clear(Machine& m)
     }
 }
 
+// Whether a blit from source pixel sx, sy to bitmap pixel x, y of the
+// context goes last pixel first: when the source lies before the
+// destination in memory with the same stride, as when an area moves onto
+// itself, so that no source pixel is overwritten before it is read.
+static bool blit_backwards(Machine& m, uint32_t source, int64_t stride, int64_t sx, int64_t sy,
+                           const DrawContext& c, int64_t x, int64_t y)
+{
+    if (stride != c.bytes_per_row)
+        return false;
+    int64_t from = ((int64_t)(plane_pointer(m, source, 0) & 0xFFFFFF) + sy * stride) * 8 + sx;
+    int64_t to = ((int64_t)(plane_pointer(m, c.bitmap, 0) & 0xFFFFFF) + y * stride) * 8 + x;
+    return from < to;
+}
+
 // BltBitMapRastPort(A0 source, D0 sx, D1 sy, A1 rastport, D2 x, D3 y,
 // D4 width, D5 height, D6 minterm): D0 = 1. Each destination bit becomes the
 // minterm's bit for its source and destination bits; planes the source
@@ -326,8 +340,11 @@ void draw_vec_blt_bitmap_rastport(Machine& m)
     int source_depth = hle_r8(m, source + BM_DEPTH);
     int64_t i0 = std::max<int64_t>(0, reach.min_x - x), i1 = std::min<int64_t>(w - 1, reach.max_x - x);
     int64_t j0 = std::max<int64_t>(0, reach.min_y - y), j1 = std::min<int64_t>(h - 1, reach.max_y - y);
-    for (int64_t j = j0; j <= j1; j++) {
-        for (int64_t i = i0; i <= i1; i++) {
+    bool backwards = blit_backwards(m, source, source_stride, sx, sy, c, x + c.origin_x, y + c.origin_y);
+    for (int64_t row = j0; row <= j1; row++) {
+        int64_t j = backwards ? j1 + j0 - row : row;
+        for (int64_t column = i0; column <= i1; column++) {
+            int64_t i = backwards ? i1 + i0 - column : column;
             if (!draw_visible(c, x + i, y + j))
                 continue;
             int64_t bx = x + i + c.origin_x;

@@ -447,7 +447,7 @@ static const HleVector exec_vectors[] = {
     {414, "CloseLibrary", hle_done<exec_vec_close_library>},
     {420, "SetFunction", hle_done<exec_vec_set_function>},
     {444, "OpenDevice", hle_done<exec_vec_open_device>},
-    {450, "CloseDevice", hle_nothing},
+    {450, "CloseDevice", hle_done<exec_vec_close_device>},
     {456, "DoIO", exec_vec_do_io},
     {462, "SendIO", hle_done<exec_vec_send_io>},
     {468, "CheckIO", hle_done<exec_vec_check_io>},

@@ -261,3 +261,9 @@ void exec_vec_abort_io(Machine& m)
         hle_audio_abort(m, m.cpu.a[1]);
     m.cpu.d[0] = 0;
 }
+
+void exec_vec_close_device(Machine& m)
+{
+    if (hle_r32(m, m.cpu.a[1] + IO_DEVICE) == HLE_AUDIO_BASE)
+        hle_audio_close(m, m.cpu.a[1]);
+}

@@ -6,8 +6,13 @@
 #include "core/os/hle.h"
 
 constexpr uint32_t OUT_SIZE = 1024; // characters formatted at most, with the NUL
-// Widths and precisions beyond the text's room change nothing that is kept.
+// A field holds at most this many characters: precisions beyond it change
+// nothing that is kept.
 constexpr uint32_t FIELD_LIMIT = OUT_SIZE;
+// The pad goes in front of the field before the text is cut, so a width
+// changes what is kept until it passes the room of the text and the field
+// together.
+constexpr uint32_t WIDTH_LIMIT = 2 * OUT_SIZE;
 
 struct FmtOut {
     char text[OUT_SIZE]; // the formatted characters
@@ -38,13 +43,13 @@ static bool is_digit(uint8_t c)
     return c >= '0' && c <= '9';
 }
 
-static uint32_t field_number(Machine& m, uint32_t& f, uint8_t& c)
+static uint32_t field_number(Machine& m, uint32_t& f, uint8_t& c, uint32_t limit)
 {
     uint32_t value = 0;
     for (; is_digit(c); c = ram_byte(m, f++))
-        if (value < FIELD_LIMIT)
+        if (value < limit)
             value = value * 10 + (uint32_t)(c - '0');
-    return value < FIELD_LIMIT ? value : FIELD_LIMIT;
+    return value < limit ? value : limit;
 }
 
 // The digits of value in a base, most significant first.
@@ -70,6 +75,15 @@ static uint32_t ram_text(Machine& m, uint32_t address, uint32_t limit, char* out
     return n;
 }
 
+// Copies count bytes of RAM into a field buffer, NULs included: a BCPL
+// string's length byte says how many characters it has.
+static uint32_t ram_bytes(Machine& m, uint32_t address, uint32_t count, char* out)
+{
+    for (uint32_t i = 0; i < count; i++)
+        out[i] = (char)ram_byte(m, address + i);
+    return count;
+}
+
 uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, uint32_t& data_end)
 {
     FmtOut out;
@@ -86,11 +100,11 @@ uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, ui
         if (left)
             c = ram_byte(m, f++);
         bool zero = c == '0';
-        uint32_t width = field_number(m, f, c);
+        uint32_t width = field_number(m, f, c, WIDTH_LIMIT);
         uint32_t precision = FIELD_LIMIT;
         if (c == '.') {
             c = ram_byte(m, f++);
-            precision = field_number(m, f, c);
+            precision = field_number(m, f, c, FIELD_LIMIT);
         }
         bool is_long = c == 'l';
         if (is_long)
@@ -133,13 +147,16 @@ uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, ui
             uint32_t bstr = hle_r32(m, data) << 2;
             data += 4;
             uint32_t stored = ram_byte(m, bstr);
-            length = ram_text(m, bstr + 1, stored < precision ? stored : precision, field);
+            length = ram_bytes(m, bstr + 1, stored < precision ? stored : precision, field);
             text = true;
             break;
         }
         case '%':
             field[length++] = '%';
             break;
+        case 0:
+            amiga_fatal(m, "exec RawDoFmt: the format ends inside a conversion");
+            return 0;
         default:
             amiga_fatal(m, "exec RawDoFmt: format type '%c' is not implemented", c);
             return 0;

@@ -57,10 +57,11 @@ static void init_bitmap(Machine& m, uint32_t bitmap, uint32_t depth, uint32_t wi
     hle_w16(m, bitmap + BM_PAD, 0);
 }
 
-// The colour's copper moves start at instruction 1 of the ViewPort's list,
-// as MakeVPort writes them from its ColorMap; a move is rewritten only where
-// the list holds that instruction, so that a list made without the colour
-// map is never written past its end.
+// The colour's copper moves follow the first WAIT of the ViewPort's list,
+// as MakeVPort writes them from its ColorMap: from instruction 1, or from 2
+// when the list begins below line 255 and crosses it first. A move is
+// rewritten only where the list holds that instruction, so that a list made
+// without the colour map is never written past its end.
 void gfx_set_color(Machine& m, uint32_t viewport, uint32_t index, uint16_t colour)
 {
     uint32_t map = hle_r32(m, viewport + VP_COLORMAP);
@@ -68,12 +69,16 @@ void gfx_set_color(Machine& m, uint32_t viewport, uint32_t index, uint16_t colou
         return;
     hle_w16(m, hle_r32(m, map + CM_COLORTABLE) + 2 * index, colour);
     uint32_t list = hle_r32(m, viewport + VP_DSPINS);
-    if (!list || 1 + index >= hle_r16(m, list + CL_COUNT))
+    if (!list)
+        return;
+    uint32_t buffer = hle_r32(m, list + CL_COPLSTART);
+    uint32_t slot = (hle_r32(m, buffer) == COP_WAIT_255 ? 2 : 1) + index;
+    if (slot >= hle_r16(m, list + CL_COUNT))
         return;
     uint32_t move = (0x180 + 2 * index) << 16 | colour;
-    hle_w32(m, hle_r32(m, list + CL_COPLSTART) + 4 + 4 * index, move);
+    hle_w32(m, buffer + 4 * slot, move);
     if (uint32_t merged = hle_r32(m, list + CL_COPPTR))
-        hle_w32(m, merged + 4 + 4 * index, move);
+        hle_w32(m, merged + 4 * slot, move);
 }
 
 static void load_rgb4(Machine& m, uint32_t viewport, uint32_t colours, int16_t count)

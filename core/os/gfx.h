@@ -76,6 +76,9 @@ constexpr uint32_t SS_X = 6;            // x (i16)
 constexpr uint32_t SS_Y = 8;            // y (i16)
 constexpr uint32_t SS_NUM = 10;         // num (u16)
 
+// The WAIT that lets a list's later WAITs reach the lines below 255.
+constexpr uint32_t COP_WAIT_255 = 0xFFDFFFFE;
+
 // The instructions of one ViewPort's display list at most, and the bytes of
 // the buffer MakeVPort gives it.
 constexpr int GFX_MAX_INS = 128;

@@ -5,7 +5,8 @@
 // A ViewPort's list, slot by slot:
 //   WAIT Y-2 | COLORi moves | DIWSTRT BPLCON0 BPLCON2 DIWSTOP DDFSTRT DDFSTOP
 //   BPLCON1 BPL1MOD BPL2MOD | BPLxPT moves | WAIT Y, BPLCON0 with the planes |
-//   user lists | (WAIT past line 255) | WAIT Y+H, BPLCON0 without planes
+//   user lists | WAIT Y+H, BPLCON0 without planes
+// with the WAIT that crosses line 255 before the first WAIT below it.
 // The display window always spans lines 5 to 320: the two WAITs around the
 // plane count give the picture its vertical extent.
 #include "core/machine/amiga.h"
@@ -15,7 +16,7 @@
 constexpr uint32_t MODE_SPRITES = 0x4000;
 constexpr uint32_t MODE_EXTRA_HALFBRITE = 0x0080;
 constexpr uint32_t COP_END = 0xFFFFFFFE;       // a WAIT no beam reaches
-constexpr uint32_t COP_WAIT_255 = 0xFFDFFFFE;  // the WAIT that crosses line 255
+constexpr uint32_t COP_NOP = 0x01FE0000;       // a MOVE to no register
 constexpr uint16_t COPPER_MOVE = 0;
 constexpr uint16_t COPPER_WAIT = 1;
 constexpr uint32_t COP2LCH = 0xDFF084;
@@ -45,19 +46,16 @@ static void emit_move(ListBuilder& b, uint32_t reg, uint32_t data)
     emit(b, reg << 16 | (data & 0xFFFF));
 }
 
-static void emit_wait(ListBuilder& b, int line)
-{
-    emit(b, ((uint32_t)line & 0xFF) << 24 | 0x0001FFFE);
-}
-
 // The copper compares only 8 bits of the line: a WAIT below line 255 needs
-// the beam to have passed line 255 first.
-static void cross_255(ListBuilder& b, int line)
+// the beam to have passed line 255 first, whichever WAIT of the list is the
+// first to lie below it.
+static void emit_wait(ListBuilder& b, int line)
 {
     if (line > 255 && !b.crossed_255) {
         emit(b, COP_WAIT_255);
         b.crossed_255 = true;
     }
+    emit(b, ((uint32_t)line & 0xFF) << 24 | 0x0001FFFE);
 }
 
 // One user CopList's instructions; false when the user lists end here.
@@ -85,7 +83,6 @@ static bool user_block(Machine& m, ListBuilder& b, uint32_t block, int y, int h)
                            "implemented", second);
             return false;
         }
-        cross_255(b, y + v);
         emit_wait(b, y + v);
     }
     return true;
@@ -168,14 +165,15 @@ void hle_gfx_make_vport(Machine& m, uint32_t view, uint32_t viewport)
             emit_move(b, 0x180 + 2 * i, hle_r16(m, table + 2 * i));
     }
     int fetch = ((x - 17) / 2) & 0xF8;
+    int words = w / 16; // fetched each row; a width between two words leaves the last part out
     emit_move(b, 0x08E, 0x0500 | (x & 0xFF));       // DIWSTRT
     emit_move(b, 0x100, 0x0200);                    // BPLCON0
     emit_move(b, 0x104, hle_r8(m, viewport + VP_SPRITE_PRIORITIES)); // BPLCON2
     emit_move(b, 0x090, 0x4000 | ((x + w) & 0xFF)); // DIWSTOP
     emit_move(b, 0x092, (uint32_t)fetch);           // DDFSTRT
-    emit_move(b, 0x094, (uint32_t)(fetch + 8 * (w / 16) - 8)); // DDFSTOP
+    emit_move(b, 0x094, (uint32_t)(fetch + 8 * words - 8)); // DDFSTOP
     emit_move(b, 0x102, 0);                         // BPLCON1
-    uint32_t modulo = (uint32_t)(bpr - w / 8);
+    uint32_t modulo = (uint32_t)(bpr - 2 * words);  // the rest of the row after the fetch
     emit_move(b, 0x108, modulo);                    // BPL1MOD
     emit_move(b, 0x10A, modulo);                    // BPL2MOD
     for (int i = 0; i < depth && i < 6; i++) {
@@ -187,7 +185,6 @@ void hle_gfx_make_vport(Machine& m, uint32_t view, uint32_t viewport)
     emit_wait(b, y);
     emit_move(b, 0x100, 0x0200 | (uint32_t)depth << 12); // BPLCON0: the planes on
     user_lists(m, b, viewport, y, h);
-    cross_255(b, y + h);
     emit_wait(b, y + h);
     emit_move(b, 0x100, 0x0200);                    // BPLCON0: the planes off
     if (b.slots > GFX_MAX_INS)
@@ -255,7 +252,12 @@ void hle_gfx_mrgcop(Machine& m, uint32_t view)
         hle_w16(m, cpr + CPR_MAXCOUNT, (uint16_t)(n + 3));
     }
 
+    // Each ViewPort's list crosses line 255 on its own; in the merged list
+    // only the first crossing may stay, since a second one would wait for a
+    // line 255 that the beam has already passed. A no-op takes its place,
+    // so that every instruction keeps its position for the colour moves.
     uint32_t at = start;
+    bool crossed_255 = false;
     for (int i = 0; i < count; i++) {
         uint32_t list = hle_r32(m, chain[i] + VP_DSPINS);
         if (!list)
@@ -263,8 +265,13 @@ void hle_gfx_mrgcop(Machine& m, uint32_t view)
         hle_w32(m, list + CL_COPPTR, at);
         uint32_t buffer = hle_r32(m, list + CL_COPLSTART);
         uint16_t ins = hle_r16(m, list + CL_COUNT);
-        for (uint32_t k = 0; k < ins; k++, at += 4)
-            hle_w32(m, at, hle_r32(m, buffer + 4 * k));
+        for (uint32_t k = 0; k < ins; k++, at += 4) {
+            uint32_t word = hle_r32(m, buffer + 4 * k);
+            if (word == COP_WAIT_255 && crossed_255)
+                word = COP_NOP;
+            crossed_255 = crossed_255 || word == COP_WAIT_255;
+            hle_w32(m, at, word);
+        }
     }
     hle_w32(m, at, COP_END);
 }

@@ -296,6 +296,7 @@ void exec_vec_send_io(Machine& m);
 void exec_vec_check_io(Machine& m);
 int exec_vec_wait_io(Machine& m);
 void exec_vec_abort_io(Machine& m);
+void exec_vec_close_device(Machine& m);
 void exec_vec_create_io_request(Machine& m);
 void exec_vec_create_msg_port(Machine& m);
 // Waits for signals of mask, for a message on port or for a request to come
@@ -335,6 +336,8 @@ int hle_audio_io(Machine& m, uint32_t request);
 // OpenDevice of audio.device: the io_Error it leaves.
 int32_t hle_audio_open(Machine& m, uint32_t request);
 void hle_audio_abort(Machine& m, uint32_t request);
+// CloseDevice of audio.device: the request's channels are freed.
+void hle_audio_close(Machine& m, uint32_t request);
 // input.device starts producing events, from the ports' current state.
 void hle_input_activate(Machine& m);
 // Appends an InputEvent (IECLASS_RAWKEY 1, IECLASS_RAWMOUSE 2) to the queue

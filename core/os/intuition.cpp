@@ -167,6 +167,11 @@ static bool screen_bitmap(Machine& m, uint32_t ns, uint32_t screen, int32_t widt
             hle_w16(m, bitmap + i, hle_r16(m, custom + i));
         return true;
     }
+    // An empty screen would ask AllocRaster for no bytes at all.
+    if (width == 0 || height == 0) {
+        amiga_fatal(m, "OpenScreen: a %d x %d screen is empty", width, height);
+        return false;
+    }
     hle_w16(m, bitmap + BM_BYTES_PER_ROW, (uint16_t)(((width + 15) >> 3) & 0xFFFE));
     hle_w16(m, bitmap + BM_ROWS, (uint16_t)height);
     hle_w8(m, bitmap + BM_DEPTH, (uint8_t)depth);
@@ -389,6 +394,7 @@ static void close_window(Machine& m, uint32_t window)
             return;
     }
     int_free_replied(m, window);
+    int_forget_tick(m, window);
     uint32_t screen = hle_r32(m, window + WD_WSCREEN);
     uint32_t link = screen + SC_FIRSTWINDOW;
     for (int i = 0; i < MAX_WINDOWS; i++) {

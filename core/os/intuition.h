@@ -86,6 +86,10 @@ int int_set_idcmp(Machine& m, uint32_t window, uint32_t flags);
 void int_free_messages(Machine& m, uint32_t port);
 // Frees the messages the game has replied to the window's WindowPort.
 void int_free_replied(Machine& m, uint32_t window);
+// A closing window's tick that the game still holds: the next window gets
+// ticks of its own, and the late ReplyMsg, with no reply port left, only
+// marks the message free instead of writing into the freed WindowPort.
+void int_forget_tick(Machine& m, uint32_t window);
 // Builds the View from the screen list and loads it.
 void int_rethink(Machine& m);
 // AllocRemember and FreeRemember with the registers of their vectors.

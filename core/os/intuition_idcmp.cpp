@@ -28,8 +28,10 @@ constexpr uint32_t RM_REMEMBERSIZE = 4;
 constexpr uint32_t RM_MEMORY = 8;
 constexpr uint32_t REMEMBER_SIZE = 12;
 
-// A guest chain longer than these is taken for a loop in its links.
-constexpr int MAX_MESSAGES = 4096;
+// A guest chain longer than these is taken for a loop in its links. A
+// port's queue of IntuiMessages, 56 bytes each in RAM, stays well below
+// its limit.
+constexpr int MAX_MESSAGES = 0x10000;
 constexpr int MAX_EVENTS = 256;
 constexpr int MAX_REMEMBERS = 65536;
 constexpr uint32_t TICKS_EVERY = 5; // frames between INTUITICKS messages
@@ -91,12 +93,20 @@ uint32_t int_message(Machine& m, uint32_t window, uint32_t im_class, uint16_t co
     return message;
 }
 
+// The queue is walked to its end before anything is freed, so that a
+// queue whose links loop back frees nothing twice.
 void int_free_messages(Machine& m, uint32_t port)
 {
-    for (int i = 0; i < MAX_MESSAGES; i++) {
-        uint32_t message = hle_rem_head(m, port + MP_MSGLIST);
-        if (!message)
+    uint32_t list = port + MP_MSGLIST;
+    int count = 0;
+    for (uint32_t n = hle_r32(m, list); hle_r32(m, n); n = hle_r32(m, n)) {
+        if (++count > MAX_MESSAGES) {
+            amiga_fatal(m, "exec list at 0x%06X does not end", list & 0xFFFFFF);
             return;
+        }
+    }
+    for (int i = 0; i < count && !m.fatal; i++) {
+        uint32_t message = hle_rem_head(m, list);
         if (message == m.hle.ticks_message)
             m.hle.ticks_message = 0;
         hle_free(m, message, INTUIMESSAGE_SIZE);
@@ -107,6 +117,15 @@ void int_free_replied(Machine& m, uint32_t window)
 {
     if (uint32_t port = hle_r32(m, window + WD_WINDOWPORT))
         int_free_messages(m, port);
+}
+
+void int_forget_tick(Machine& m, uint32_t window)
+{
+    uint32_t tick = m.hle.ticks_message;
+    if (!tick || hle_r32(m, tick + IM_IDCMPWINDOW) != window)
+        return;
+    hle_w32(m, tick + MN_REPLYPORT, 0);
+    m.hle.ticks_message = 0;
 }
 
 static int32_t clamp(int32_t v, int32_t low, int32_t high)

@@ -17,23 +17,10 @@
     .equ    LOG, 64
     .equ    LOG_END, 256
 
+    .include "intuition.i"
+
 start:
-    movea.l 4.w,%a6
-    move.l  #256,%d0
-    lea     RESULTS,%a1
-    jsr     -204(%a6)           | AllocAbs
-    tst.l   %d0
-    beq.w   fail
-    movea.l %d0,%a4
-    lea     gfxname(%pc),%a1
-    moveq   #0,%d0
-    jsr     -552(%a6)           | OpenLibrary
-    move.l  %d0,32(%a4)
-    lea     intname(%pc),%a1
-    moveq   #0,%d0
-    jsr     -552(%a6)
-    move.l  %d0,36(%a4)
-    beq.w   fail
+    program_start 256, 32, 36
 
     movea.l 36(%a4),%a6
     lea     newscreen(%pc),%a0
@@ -50,21 +37,10 @@ start:
     jsr     -84(%a6)            | CurrentTime
 
     movea.l 32(%a4),%a6
-    moveq   #1,%d4              | colour 1 red, 2 green, 3 blue
+    movea.l 4(%a4),%a5
     lea     colours(%pc),%a2
-1:  movea.l 4(%a4),%a0
-    lea     44(%a0),%a0         | the screen's ViewPort
-    move.l  %d4,%d0
-    moveq   #0,%d1
-    moveq   #0,%d2
-    moveq   #0,%d3
-    move.b  (%a2)+,%d1
-    move.b  (%a2)+,%d2
-    move.b  (%a2)+,%d3
-    jsr     -288(%a6)           | SetRGB4
-    addq.l  #1,%d4
-    cmp.l   #4,%d4
-    bne.s   1b
+    moveq   #3,%d4              | colour 1 red, 2 green, 3 blue
+    bsr.w   set_colours
     moveq   #1,%d0
     moveq   #10,%d1
     moveq   #49,%d2
@@ -149,28 +125,11 @@ sound:
     dbra    %d1,1b
     lea     request(%pc),%a1
     move.l  %d0,34(%a1)         | kept for the write below
-    moveq   #-1,%d0
-    jsr     -330(%a6)           | AllocSignal
-    lea     port(%pc),%a0
-    move.b  %d0,15(%a0)
-    suba.l  %a1,%a1
-    jsr     -294(%a6)           | FindTask(0)
-    lea     port(%pc),%a0
-    move.l  %d0,16(%a0)
-    lea     20(%a0),%a1
-    move.l  %a1,8(%a1)          | lh_TailPred
-    addq.l  #4,%a1
-    move.l  %a1,-4(%a1)         | lh_Head
+    reply_port port
     lea     request(%pc),%a1
     move.l  %a0,14(%a1)         | mn_ReplyPort
     move.l  34(%a1),%d7
-    lea     map(%pc),%a0
-    move.l  %a0,34(%a1)
-    move.l  #1,38(%a1)
-    lea     audioname(%pc),%a0
-    moveq   #0,%d0
-    moveq   #0,%d1
-    jsr     -444(%a6)           | OpenDevice
+    bsr.w   open_audio
     move.l  %d0,12(%a4)
     lea     request(%pc),%a1
     move.w  #3,28(%a1)          | CMD_WRITE
@@ -189,34 +148,20 @@ fail:
     moveq   #20,%d0
     rts
 
+    set_colours_routine
+    open_audio_routine
+
     .even
 newscreen:
-    .word   0, 0, 320, 256, 2   | edges, size, depth
-    .byte   0, 1                | pens
-    .word   0, 0x000F           | ViewModes, CUSTOMSCREEN
-    .long   0, 0, 0, 0          | Font, DefaultTitle, Gadgets, CustomBitMap
-newwindow:
-    .word   0, 0, 320, 256
-    .byte   0, 1
-    .long   0x0040040C          | INTUITICKS | RAWKEY | MOUSEBUTTONS
-    .long   0x00001800          | BORDERLESS | ACTIVATE
-    .long   0, 0, 0, 0, 0       | FirstGadget, CheckMark, Title, Screen, BitMap
-    .word   0, 0, 0, 0, 15      | limits, CUSTOMSCREEN
+    newscreen 0, 0, 320, 256, 2
+newwindow:                      | INTUITICKS | RAWKEY | MOUSEBUTTONS; BORDERLESS | ACTIVATE
+    newwindow 0, 0, 320, 256, 0x0040040C, 0x00001800
 port:
     .space  34
-request:                        | IOAudio
-    .long   0, 0
-    .byte   5, 0
-    .long   0, 0
-    .word   68
-    .space  48
+request:
+    ioaudio
 colours:
     .byte   15, 0, 0, 0, 15, 0, 0, 0, 15
 map:
     .byte   1                   | channel 0
-gfxname:
-    .asciz  "graphics.library"
-intname:
-    .asciz  "intuition.library"
-audioname:
-    .asciz  "audio.device"
+    names

@@ -2,6 +2,9 @@
 // channel interrupts, the stereo mix and the 48 kHz output ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/support/machine_fixture.h"
 
 constexpr uint32_t CLOCKS_PER_SECOND = 3546895;
@@ -290,4 +293,82 @@ TEST(PaulaOutput, SamplesAreSigned)
     AudioFrame f = m->paula.audio[(m->paula.audio_count - 1) & 0xFFF];
     EXPECT_EQ(f.left, -32768);
     EXPECT_EQ(f.right, 0);
+}
+
+// The output of silent colour clocks as the rule gives it, clock by clock:
+// every clock adds nothing to the sums, and every 48,000th of a second of
+// them makes one frame through both filter stages.
+struct SilentOutput {
+    AudioMix mix;
+    uint32_t rate_acc;
+    std::vector<AudioFrame> frames;
+
+    void run(uint32_t clocks)
+    {
+        for (uint32_t i = 0; i < clocks; i++) {
+            mix.clocks += 1;
+            if (rate_acc + 48000 <= CLOCKS_PER_SECOND - 1) {
+                rate_acc += 48000;
+                continue;
+            }
+            rate_acc = rate_acc + 48000 - CLOCKS_PER_SECOND;
+            frames.push_back({side(mix.left_sum, mix.left_stage1, mix.left_stage2),
+                              side(mix.right_sum, mix.right_stage1, mix.right_stage2)});
+            mix.left_sum = mix.right_sum = 0;
+            mix.clocks = 0;
+        }
+    }
+
+    int16_t side(int32_t sum, int32_t& s1, int32_t& s2) const
+    {
+        int32_t x = (2 * sum) / (int32_t)mix.clocks * 256;
+        s1 += (int32_t)(((int64_t)x - s1) * 30288 >> 16);
+        s2 += (int32_t)(((int64_t)s1 - s2) * 57793 >> 16);
+        return (int16_t)std::clamp(s2 / 256, -32768, 32767);
+    }
+};
+
+TEST(PaulaOutput, SilenceAfterASoundIsTheSameAsClockByClock)
+{
+    // A sound on both sides, stopped in the middle of an output frame; then
+    // silence in slices of many lengths, through the filters' decay and long
+    // after they have come to rest.
+    auto m = make_machine();
+    poke16(*m, 0x4000, 0x7F7F);
+    poke16(*m, 0x4002, 0x9090);
+    set_channel(*m, 0, 0x4000, 1, 113, 64);
+    set_channel(*m, 1, 0x4002, 1, 150, 40);
+    write_dmacon(*m, 0x8000 | DMAEN | 0x0003);
+    paula_audio_run(*m, 20000);
+    write_dmacon(*m, 0x0003);
+    ASSERT_NE(m->audio_mix.clocks, 0u);
+    SilentOutput reference{m->audio_mix, m->paula.rate_acc, {}};
+    uint32_t first = m->paula.audio_count;
+    const uint32_t slices[] = {1, 2, 73, 74, 75, 227, 1000, 5000, 40000, 65535};
+    for (int round = 0; round < 40; round++)
+        for (uint32_t clocks : slices) {
+            size_t before = reference.frames.size();
+            paula_audio_run(*m, clocks);
+            reference.run(clocks);
+            ASSERT_EQ(m->paula.audio_count - first, reference.frames.size()) << round << " " << clocks;
+            ASSERT_EQ(m->paula.rate_acc, reference.rate_acc);
+            ASSERT_EQ(m->audio_mix.clocks, reference.mix.clocks);
+            ASSERT_EQ(m->audio_mix.left_sum, reference.mix.left_sum);
+            ASSERT_EQ(m->audio_mix.right_sum, reference.mix.right_sum);
+            ASSERT_EQ(m->audio_mix.left_stage1, reference.mix.left_stage1);
+            ASSERT_EQ(m->audio_mix.left_stage2, reference.mix.left_stage2);
+            ASSERT_EQ(m->audio_mix.right_stage1, reference.mix.right_stage1);
+            ASSERT_EQ(m->audio_mix.right_stage2, reference.mix.right_stage2);
+            // A slice makes fewer frames than the ring holds.
+            for (size_t i = before; i < reference.frames.size(); i++) {
+                const AudioFrame& got = m->paula.audio[(first + i) & 0xFFF];
+                ASSERT_EQ(got.left, reference.frames[i].left) << i;
+                ASSERT_EQ(got.right, reference.frames[i].right) << i;
+            }
+        }
+    // The sound left both sides' filters far from rest; they came to it.
+    EXPECT_GT(reference.frames[0].left, 1000);
+    EXPECT_LT(reference.frames[0].right, -1000);
+    EXPECT_EQ(reference.frames.back().left, 0);
+    EXPECT_EQ(reference.frames.back().right, 0);
 }

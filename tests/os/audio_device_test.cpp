@@ -179,6 +179,66 @@ TEST_F(Audio, TwoWritesFollowEachOtherWithoutAGap)
     EXPECT_EQ(fatal(), "");
 }
 
+// Double-buffered streaming: one-cycle writes queued up front follow each
+// other at every switch, not only at every second one.
+TEST_F(Audio, AChainOfOneCycleWritesPlaysWithoutAGap)
+{
+    ASSERT_EQ(open(req(0), {1}), 0);
+    for (int i = 1; i <= 4; i++)
+        write(req(i), req(0), 1, 0x20000 + 0x100 * (uint32_t)i, 8, 1, i == 1 ? PERVOL : 0, 300, 64);
+    for (int i = 1; i <= 3; i++) {
+        hle_audio_interrupt(m, 0); // write i begins its only cycle
+        EXPECT_EQ(device(0).preloaded, 1) << i;
+        EXPECT_EQ(channel(0).loc, 0x20000u + 0x100 * (uint32_t)(i + 1)) << "write " << i + 1
+                                                                        << " is loaded next";
+        EXPECT_TRUE(playing(0)) << i;
+        EXPECT_EQ(replies().size(), (size_t)(i - 1));
+    }
+    hle_audio_interrupt(m, 0); // the fourth begins
+    EXPECT_EQ(replies(), (std::vector<uint32_t>{req(1), req(2), req(3)}));
+    EXPECT_TRUE(playing(0));
+    EXPECT_EQ(device(0).preloaded, 0) << "nothing follows";
+    hle_audio_interrupt(m, 0);
+    EXPECT_EQ(replies().size(), 4u);
+    EXPECT_FALSE(playing(0));
+    EXPECT_EQ(fatal(), "");
+}
+
+// A program that opens audio.device for each scene and closes it again.
+TEST_F(Audio, CloseDeviceGivesTheChannelsBack)
+{
+    for (int scene = 0; scene < 3; scene++) {
+        SCOPED_TRACE(scene);
+        ASSERT_EQ(open(req(0), {3}), 0) << fatal();
+        EXPECT_EQ(unit(req(0)), 3u);
+        write(req(1), req(0), 2, 0x20000, 8, 0, PERVOL, 300, 64);
+        EXPECT_TRUE(playing(1));
+        m.cpu.a[1] = req(0);
+        call(450); // exec CloseDevice
+        expect_returned();
+        EXPECT_EQ(device(0).allocated, 0);
+        EXPECT_EQ(device(1).allocated, 0);
+        EXPECT_FALSE(playing(1));
+        ASSERT_EQ(replies(), std::vector<uint32_t>{req(1)}) << "the write given back";
+        EXPECT_EQ(error(req(1)), ABORTED);
+        EXPECT_EQ(channel(1).vol, 0);
+        hle_rem_head(m, reply + 20);
+    }
+    // Another opener's channels stay with it.
+    ASSERT_EQ(open(req(2), {1}), 0);
+    ASSERT_EQ(open(req(3), {2}), 0);
+    m.cpu.a[1] = req(3);
+    call(450);
+    EXPECT_EQ(device(0).allocated, 1);
+    EXPECT_EQ(device(1).allocated, 0);
+    // A request whose OpenDevice failed has nothing to give back.
+    EXPECT_EQ(open(req(4), {1}, NOWAIT), ALLOCFAILED);
+    m.cpu.a[1] = req(4);
+    call(450);
+    EXPECT_EQ(device(0).allocated, 1);
+    EXPECT_EQ(fatal(), "");
+}
+
 TEST_F(Audio, PeriodAndVolumeComeWithAWriteOnlyWhenItAsks)
 {
     ASSERT_EQ(open(req(0), {2}), 0);

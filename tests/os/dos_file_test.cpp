@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t OPEN = 30, CLOSE = 36, READ = 42, WRITE = 48, INPUT = 54, OUTPUT = 60,
                    SEEK = 66, IOERR = 132, DATESTAMP = 192, DELAY = 198, ISINTERACTIVE = 216;
-constexpr uint32_t MODE_OLDFILE = 1005, MODE_READWRITE = 1004;
+constexpr uint32_t MODE_OLDFILE = 1005, MODE_READWRITE = 1004, MODE_NEWFILE = 1006;
 constexpr uint32_t BUFFER = 0x40000; // where reads land, in chip RAM
 constexpr uint32_t BEGINNING = 0xFFFFFFFF, CURRENT = 0, END = 1;
 
@@ -47,6 +47,22 @@ struct Files : DosWorld {
         char text[16];
         std::snprintf(text, sizeof text, "0x%06X", address);
         return text;
+    }
+    // A Read or Write that took its whole length, or ended the run for the
+    // bytes it needed, which do not all lie in RAM, leaving D0 as it was.
+    void expect_buffer_taken(uint32_t result, uint32_t length, bool fits, uint32_t needed,
+                             uint32_t buffer)
+    {
+        if (fits) {
+            EXPECT_EQ(fatal(), "");
+            EXPECT_EQ(result, length);
+            return;
+        }
+        char text[96];
+        std::snprintf(text, sizeof text, "dos: a buffer of %u bytes at 0x%06X is not wholly in RAM",
+                      needed, buffer & 0xFFFFFF);
+        EXPECT_EQ(fatal(), text);
+        EXPECT_EQ(result, 0xDEADBEEFu);
     }
 };
 
@@ -116,6 +132,31 @@ TEST_F(Files, ConsoleAndNil)
     call(CLOSE, file);
     EXPECT_EQ(log_recorder_count("dos: Open(\"nil:\") DF0 0 bytes"), 0); // NIL: is not logged
     EXPECT_EQ(fatal(), "");
+}
+
+// The usual way to get an output handle: neither NIL: nor the console is a
+// file that would be written.
+TEST_F(Files, NewFileModeOpensTheOutputHandles)
+{
+    uint32_t console = dos_console(*m);
+    uint32_t before = hle_avail(*m, 0);
+    EXPECT_EQ(open("*", MODE_NEWFILE), console);
+    EXPECT_EQ(hle_avail(*m, 0), before);
+    for (const char* nil_name : {"NIL:", "nil:"}) {
+        uint32_t nil = open(nil_name, MODE_NEWFILE);
+        ASSERT_NE(nil, 0u) << nil_name << ": " << fatal();
+        EXPECT_EQ(m->hle.handles[slot_of(nil)].kind, DOS_KIND_NIL);
+        EXPECT_EQ(call3(WRITE, nil, BUFFER, 12), 12u);
+        call(CLOSE, nil);
+    }
+    EXPECT_EQ(hle_avail(*m, 0), before);
+    EXPECT_EQ(fatal(), "");
+    for (const char* file : {"NIL:x", "**", "nil"}) {
+        start();
+        EXPECT_EQ(open(file, MODE_NEWFILE), 0u);
+        EXPECT_EQ(fatal(), "dos: writing files is not implemented (Open(\"" + std::string(file) +
+                               "\", MODE_NEWFILE))");
+    }
 }
 
 TEST_F(Files, OpenFailures)
@@ -212,9 +253,9 @@ TEST_F(Files, SeekTable)
     EXPECT_EQ(fatal(), "");
 }
 
-// The whole buffer of a Read or Write must be one run of RAM, found
-// without the end wrapping round.
-TEST_F(Files, BuffersMustLieWhollyInRam)
+// The whole buffer of a Read must be one run of RAM, found without the
+// end wrapping round.
+TEST_F(Files, ReadBuffersMustLieWhollyInRam)
 {
     struct Case {
         uint32_t buffer, length;
@@ -231,26 +272,45 @@ TEST_F(Files, BuffersMustLieWhollyInRam)
         {0xF00000, 4, false},
         {0xFFFFFF00, 0x100, false}, // the address is 24 bits: 0xFFFF00
     };
-    for (uint32_t vector : {READ, WRITE}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(hex(c.buffer) + " + " + std::to_string(c.length));
-            start();
-            uint32_t fh = open(vector == READ ? "ReadMe" : "NIL:");
-            m->cpu.d[0] = 0xDEADBEEF;
-            uint32_t result = call3(vector, fh, c.buffer, c.length);
-            if (c.fits) {
-                EXPECT_EQ(fatal(), "");
-                EXPECT_EQ(result, c.length); // the file and NIL: take it all
-            } else {
-                char message[96];
-                std::snprintf(message, sizeof message,
-                              "dos: a buffer of %u bytes at 0x%06X is not wholly in RAM", c.length,
-                              c.buffer & 0xFFFFFF);
-                EXPECT_EQ(fatal(), message);
-                EXPECT_EQ(result, 0xDEADBEEFu);
-                EXPECT_EQ(m->hle.handles[1].pos, 0u);
-            }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hex(c.buffer) + " + " + std::to_string(c.length));
+        start();
+        uint32_t fh = open("ReadMe");
+        m->cpu.d[0] = 0xDEADBEEF;
+        expect_buffer_taken(call3(READ, fh, c.buffer, c.length), c.length, c.fits, c.length, c.buffer);
+        if (!c.fits) {
+            EXPECT_EQ(m->hle.handles[1].pos, 0u);
         }
+    }
+}
+
+// A Write to NIL: reads nothing and the console reads at most 255 bytes:
+// only those must lie in RAM.
+TEST_F(Files, WritesNeedInRamOnlyWhatTheyRead)
+{
+    struct Case {
+        uint32_t buffer, length;
+        uint32_t console_reads; // bytes the console takes
+        bool console_fits;
+    } cases[] = {
+        {0x7FFF0, 16, 16, true},
+        {0x7FFF0, 17, 17, false},          // across the end of chip RAM
+        {0x7FF00, 0x10000, 255, true},     // the rest is never read
+        {0x100, 0xFFFFFFFF, 255, true},
+        {0xC7FF00, 300, 255, true},
+        {0xC7FFF0, 300, 255, false},
+        {0xBFE001, 1, 1, false},
+        {0xF00000, 4, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hex(c.buffer) + " + " + std::to_string(c.length));
+        start();
+        uint32_t nil = open("NIL:");
+        EXPECT_EQ(call3(WRITE, nil, c.buffer, c.length), c.length);
+        EXPECT_EQ(fatal(), "");
+        m->cpu.d[0] = 0xDEADBEEF;
+        expect_buffer_taken(call3(WRITE, dos_console(*m), c.buffer, c.length), c.length, c.console_fits,
+                            c.console_reads, c.buffer);
     }
 }
 

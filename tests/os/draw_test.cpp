@@ -410,6 +410,45 @@ TEST_F(Draw, BltBitMapRastPortCombinesByTheMinterm)
     EXPECT_EQ(fatal(), "");
 }
 
+// A RastPort's own BitMap as the source: an area moved onto itself is
+// copied whole whichever way it moves, also through a layer's offset.
+TEST_F(Draw, BltBitMapRastPortWithinItsOwnBitmap)
+{
+    struct Case {
+        int sx, sy, x, y, w, h; // source in bitmap pixels, destination in RastPort pixels
+        bool layered;           // the RastPort's layer starts at bitmap 4, 2
+    } cases[] = {
+        {0, 2, 1, 2, 31, 1, false}, {1, 2, 0, 2, 31, 1, false}, {3, 1, 0, 4, 20, 9, false},
+        {2, 5, 7, 3, 25, 9, false}, {4, 2, 1, 0, 24, 6, true},  {9, 3, 0, 0, 20, 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sx) + "," + std::to_string(c.sy) + " to " +
+                     std::to_string(c.x) + "," + std::to_string(c.y));
+        fresh();
+        scribble();
+        for (uint32_t i = 0; i < 4; i++)
+            poke8(PLANE0 + 2 * 4 + i, 0xA5);
+        const int ox = c.layered ? 4 : 0, oy = c.layered ? 2 : 0;
+        if (c.layered)
+            layer({4, 2, 31, 15});
+        std::vector<int> before = picture();
+        m.cpu.a[0] = BITMAP;
+        m.cpu.a[1] = RASTPORT;
+        const uint32_t args[7] = {(uint32_t)c.sx, (uint32_t)c.sy, (uint32_t)c.x, (uint32_t)c.y,
+                                  (uint32_t)c.w, (uint32_t)c.h, 0xC0};
+        for (int i = 0; i < 7; i++)
+            m.cpu.d[i] = args[i];
+        call(LVO_BLT_BITMAP_RASTPORT);
+        std::vector<int> expected = before;
+        for (int j = 0; j < c.h; j++)
+            for (int i = 0; i < c.w; i++)
+                if (c.x + ox + i < width && c.y + oy + j < height)
+                    expected[(c.y + oy + j) * width + c.x + ox + i] = before[(c.sy + j) * width + c.sx + i];
+        EXPECT_EQ(picture(), expected);
+    }
+    EXPECT_EQ(fatal(), "");
+}
+
 TEST_F(Draw, UserCopperListInstructions)
 {
     constexpr uint32_t UCOPLIST = 0x10A00, COPLIST = 0x10B00, INSTRUCTIONS = 0x10C00;

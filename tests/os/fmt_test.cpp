@@ -53,6 +53,9 @@ const std::vector<Case> cases = {
     {"%b|%.2b|%3b|", {B("xyz"), B("xyz"), B("")}, "xyz|xy|   |"},
     {"%s|", {At(RAM_END_TEXT)}, "wxyz|"},
     {"%1100d", {W(5)}, std::string(1023, ' ')},
+    {"%1030x", {W(0xC0)}, std::string(1023, ' ')},  // padded first, then cut
+    {"%b|%.2b|", {B(std::string("a\0b", 3)), B(std::string("a\0b", 3))},
+     std::string("a\0b|a\0|", 7)},                 // the length byte counts, not a NUL
     {std::string(1030, 'a'), {}, std::string(1023, 'a')},
 };
 
@@ -128,6 +131,18 @@ TEST_F(Fmt, AnUnknownTypeEndsTheRun)
     uint32_t count, data_end;
     EXPECT_EQ(hle_fmt(m, FORMAT, DATA, count, data_end), 0u);
     EXPECT_STREQ(m.fatal_message, "exec RawDoFmt: format type 'q' is not implemented");
+}
+
+TEST_F(Fmt, AFormatThatEndsInAConversionEndsTheRun)
+{
+    for (const char* format : {"%", "ab%", "%-", "%08", "%5.", "%l", "%-04.2l"}) {
+        amiga_init(m);
+        SetUp();
+        poke_text(FORMAT, format);
+        uint32_t count, data_end;
+        EXPECT_EQ(hle_fmt(m, FORMAT, DATA, count, data_end), 0u) << format;
+        EXPECT_STREQ(m.fatal_message, "exec RawDoFmt: the format ends inside a conversion") << format;
+    }
 }
 
 TEST_F(Fmt, RawDoFmtWithoutAPutChProcEndsTheRun)

@@ -20,6 +20,14 @@ struct GfxView : Gfx {
         m.cpu.a[1] = view;
         call_returns(LVO_MRGCOP);
     }
+    void set_rgb4(uint32_t viewport, uint32_t index, uint32_t red, uint32_t green, uint32_t blue)
+    {
+        m.cpu.a[0] = viewport;
+        const uint32_t args[4] = {index, red, green, blue};
+        for (int i = 0; i < 4; i++)
+            m.cpu.d[i] = args[i];
+        call_returns(LVO_SET_RGB4);
+    }
     // A MakeVPort that ends the run; nothing may have been stored.
     void make_vport_refused(const std::string& message)
     {
@@ -108,6 +116,56 @@ TEST_F(GfxView, ScrollOffsetsAndViewPortPlacement)
                   0x009400C8, 0x01020000, 0x01080028, 0x010A0028, 0x00E00000 | plane >> 16,
                   0x00E20000 | (plane & 0xFFFF), 0x3601FFFE, 0x01001200, 0xFFDFFFFE, 0x0601FFFE,
                   0x01000200});
+}
+
+// The copper compares eight bits of the line: a ViewPort whose first WAITs
+// lie below line 255 must cross it first.
+TEST_F(GfxView, AViewPortBelowLine255WaitsForItFirst)
+{
+    const std::vector<uint32_t> middle = {
+        0x01800100, 0x01820101, 0x008E0581, 0x01000200, 0x01040024, 0x009040C1, 0x00920038,
+        0x009400D0, 0x01020000, 0x01080000, 0x010A0000, 0x00E00002, 0x00E20000,
+    };
+    struct Case {
+        int16_t top; // DyOffset: the first line is 44 + top
+        std::vector<uint32_t> head, tail;
+    } cases[] = {
+        {216, {0xFFDFFFFE, 0x0201FFFE}, {0x0401FFFE, 0x01001200, 0x2C01FFFE, 0x01000200}},
+        {213, {0xFF01FFFE}, {0xFFDFFFFE, 0x0101FFFE, 0x01001200, 0x2901FFFE, 0x01000200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        fresh();
+        make_view(320, 40, 1, 40);
+        poke16(m, VIEWPORT + VP_DYOFFSET, (uint16_t)c.top);
+        color_map(2);
+        make_vport();
+        std::vector<uint32_t> expected = c.head;
+        expected.insert(expected.end(), middle.begin(), middle.end());
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        expect_words(display_list(), expected);
+    }
+}
+
+// A 312-wide ViewPort fetches 19 words a row of its 40-byte rows.
+TEST_F(GfxView, TheModuloSkipsWhatARowDoesNotFetch)
+{
+    struct Case {
+        int width;
+        uint16_t bpr;
+        uint32_t ddfstop, modulo;
+    } cases[] = {{320, 40, 0xD0, 0}, {312, 40, 0xC8, 2}, {200, 26, 0x90, 2}, {320, 48, 0xD0, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        fresh();
+        make_view(c.width, 100, 1, c.bpr);
+        make_vport();
+        std::vector<uint32_t> list = display_list();
+        ASSERT_GT(list.size(), 10u);
+        EXPECT_EQ(list[6], 0x00940000u | c.ddfstop);
+        EXPECT_EQ(list[8], 0x01080000u | c.modulo);
+        EXPECT_EQ(list[9], 0x010A0000u | c.modulo);
+    }
 }
 
 TEST_F(GfxView, ColourMovesFollowTheColorMap)
@@ -290,6 +348,41 @@ TEST_F(GfxView, MrgCopJoinsTheViewPortsInChainOrder)
     EXPECT_EQ(fatal(), "MrgCop: more than 64 ViewPorts in the View's chain");
 }
 
+// A screen behind another that reaches past line 255, and the one in
+// front below it: the merged list crosses line 255 once, and colours still
+// reach the front one's moves.
+TEST_F(GfxView, TheMergedListCrossesLine255Once)
+{
+    constexpr uint32_t front = 0x10400, front_rasinfo = 0x10480;
+    make_view(320, 213, 1, 40); // lines 44-256
+    color_map(2);
+    make_vport();
+    hle_gfx_init_vport(m, front);
+    poke16(m, front + VP_DWIDTH, 320);
+    poke16(m, front + VP_DHEIGHT, 40);
+    poke16(m, front + VP_DYOFFSET, 216); // lines 260-299
+    poke32(m, front + VP_RASINFO, front_rasinfo);
+    poke32(m, front_rasinfo + RI_BITMAP, BITMAP);
+    uint32_t map = color_map(2, front);
+    make_vport(VIEW, front);
+    poke32(m, VIEWPORT + VP_NEXT, front);
+    mrgcop();
+    std::vector<uint32_t> back_list = display_list(), front_list = display_list(front);
+    ASSERT_EQ(front_list[0], 0xFFDFFFFEu) << "the front list alone crosses line 255 too";
+    std::vector<uint32_t> merged = back_list;
+    merged.push_back(0x01FE0000); // a copper no-op in place of the second crossing
+    merged.insert(merged.end(), front_list.begin() + 1, front_list.end());
+    merged.push_back(0xFFFFFFFE);
+    expect_words(merged_list(), merged);
+
+    set_rgb4(front, 1, 0xA, 0xB, 0xC);
+    EXPECT_EQ(peek16(m, peek32(m, map + CM_COLORTABLE) + 2), 0x0ABC);
+    uint32_t list = peek32(m, front + VP_DSPINS);
+    EXPECT_EQ(peek32(m, peek32(m, list + CL_COPLSTART) + 4 * 3), 0x01820ABCu);
+    EXPECT_EQ(peek32(m, peek32(m, list + CL_COPPTR) + 4 * 3), 0x01820ABCu);
+    EXPECT_EQ(peek32(m, peek32(m, list + CL_COPPTR)), 0x01FE0000u);
+}
+
 TEST_F(GfxView, FreeVPortCopListsGivesTheDisplayListBack)
 {
     make_view(320, 256, 2, 40);
@@ -352,12 +445,7 @@ TEST_F(GfxView, ColoursReachTheColorMapAndBothLists)
     };
 
     // SetRGB4: the index AND 31, each gun AND 15.
-    m.cpu.a[0] = VIEWPORT;
-    m.cpu.d[0] = 33;
-    m.cpu.d[1] = 0x1F;
-    m.cpu.d[2] = 2;
-    m.cpu.d[3] = 0x43;
-    call_returns(LVO_SET_RGB4);
+    set_rgb4(VIEWPORT, 33, 0x1F, 2, 0x43);
     expect_colour(1, 0x0F23);
     m.cpu.a[0] = map;
     m.cpu.d[0] = 1;
@@ -399,10 +487,7 @@ TEST_F(GfxView, ColoursOutsideTheMapOrTheListAreNotWritten)
     uint32_t map = color_map(32);
     poke32(m, start + 4 * (uint32_t)merged.size(), 0x5A5A5A5A);
     for (uint32_t index : {list.size() - 1, (size_t)31}) {
-        m.cpu.a[0] = VIEWPORT;
-        m.cpu.d[0] = index;
-        m.cpu.d[1] = m.cpu.d[2] = m.cpu.d[3] = 5;
-        call_returns(LVO_SET_RGB4);
+        set_rgb4(VIEWPORT, (uint32_t)index, 5, 5, 5);
         EXPECT_EQ(peek16(m, peek32(m, map + CM_COLORTABLE) + 2 * index), 0x555) << index;
     }
     expect_words(display_list(), list);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "asm/int_demo.h"
+#include "asm/int_scenes.h"
 #include "tests/os/dos_boot_fixture.h"
 #include "tests/support/hunk_writer.h"
 
@@ -28,17 +29,18 @@ std::ostream& operator<<(std::ostream& out, const Logged& g)
                << g.qualifier << std::dec << " " << g.x << "," << g.y << "}";
 }
 
-std::vector<uint8_t> demo_disk()
+// A boot disk whose Startup-Sequence runs one command, the program given.
+std::vector<uint8_t> program_disk(const unsigned char* code, size_t size, const std::string& name)
 {
     HunkWriter w;
-    hunk_header(w, {hunk_longs(asm_int_demo_size)});
-    hunk_code(w, {asm_int_demo, asm_int_demo_size});
+    hunk_header(w, {hunk_longs(size)});
+    hunk_code(w, {code, size});
     hunk_end(w);
     uint32_t c_dir;
     AdfBuilder b = cli_disk_start("Demo", &c_dir);
-    adf_add_file(b, c_dir, "intdemo", w.bytes);
+    adf_add_file(b, c_dir, name, w.bytes);
     uint32_t s = adf_add_dir(b, ADF_ROOT, "s");
-    const std::string script = "intdemo\n";
+    const std::string script = name + "\n";
     adf_add_file(b, s, "Startup-Sequence", std::vector<uint8_t>(script.begin(), script.end()));
     adf_finish(b);
     return b.image;
@@ -69,12 +71,33 @@ struct IntuitionRun : DosBoot {
             out.push_back(m.paula.audio[i & 0xFFF]);
         return out;
     }
+    // Runs frames until the program's state is reached, at most limit
+    // frames, keeping the left channel of every audio frame.
+    void run_until_state(uint32_t state, std::vector<int16_t>& left, int limit = 300)
+    {
+        for (int i = 0; i < limit && !m.fatal && result(0) != state; i++) {
+            uint32_t from = m.paula.audio_count;
+            amiga_run_frame(m);
+            for (uint32_t k = from; k != m.paula.audio_count; k++)
+                left.push_back(m.paula.audio[k & 0xFFF].left);
+        }
+    }
 };
+
+// Where in the audio frames from `from` on the left channel first comes
+// within 3% of level; the end when it never does.
+size_t level_reached(const std::vector<int16_t>& left, size_t from, int level)
+{
+    for (size_t i = from; i < left.size(); i++)
+        if (left[i] > level * 97 / 100 && left[i] < level * 103 / 100)
+            return i;
+    return left.size();
+}
 
 TEST_F(IntuitionRun, AProgramsScreenWindowSoundAndInput)
 {
     // Through the standard bootblock, whose return turns bitplane DMA on.
-    start(demo_disk());
+    start(program_disk(asm_int_demo, asm_int_demo_size, "intdemo"));
     for (int i = 0; i < 300 && !m.fatal && result(0) != 1; i++)
         amiga_run_frame(m);
     ASSERT_EQ(fatal(), "");
@@ -129,6 +152,102 @@ TEST_F(IntuitionRun, AProgramsScreenWindowSoundAndInput)
     EXPECT_EQ(result(0), 2u) << "the key press was seen";
     EXPECT_EQ(pixel(80, 20), GREEN);
     EXPECT_EQ(pixel(30, 20), RED);
+}
+
+// The program of int_scenes.s: a scene of two screens, one below line 255,
+// with a window, drawing, a user copper list and a stream of sound, closed
+// at a button press; then a scene that opens audio.device and two screens
+// again.
+TEST_F(IntuitionRun, TwoScenesOpenAndCloseTheirScreensWindowsAndSound)
+{
+    constexpr uint32_t WHITE = 0xFFFFFF, YELLOW = 0xFFFF00;
+    start(program_disk(asm_int_scenes, asm_int_scenes_size, "scenes"));
+    std::vector<int16_t> left;
+    run_until_state(1, left);
+    ASSERT_EQ(fatal(), "");
+    ASSERT_EQ(result(0), 1u) << "scene 1 waits for input";
+    EXPECT_EQ(result(4), 0u) << "OpenDevice";
+    EXPECT_EQ(result(8), 4u) << "the stream's writes replied without error";
+    EXPECT_EQ(result(12), 27u) << "TextLength of C, A, B and a character the font lacks";
+    EXPECT_EQ(result(16), 0x0F00u) << "GetRGB4 of colour 1";
+
+    // The stream: four levels in order, each for one buffer's time (64
+    // bytes at period 200, 173 frames at 48 kHz), then silence.
+    size_t at = 0;
+    std::vector<size_t> starts;
+    for (int level : {0x18, 0x30, 0x48, 0x60}) {
+        at = level_reached(left, at, level * 128);
+        starts.push_back(at);
+    }
+    ASSERT_LT(starts.back(), left.size()) << "every level was played";
+    for (size_t i = 1; i < starts.size(); i++) {
+        EXPECT_GT(starts[i] - starts[i - 1], 150u) << i;
+        EXPECT_LT(starts[i] - starts[i - 1], 200u) << i;
+    }
+    EXPECT_EQ(left.back(), 0) << "the channel stopped after the last buffer";
+
+    // The back screen at line 44, the front one at line 260 (frame units
+    // of the capture from line 42 on).
+    run(2);
+    auto back = [&](int x, int y) { return pixel(x, y); };
+    auto front = [&](int x, int y) { return pixel(x, 216 + y); };
+    EXPECT_EQ(back(30, 15), RED);
+    EXPECT_EQ(back(20, 15), BLACK) << "the black column";
+    EXPECT_EQ(back(59, 15), BLACK);
+    EXPECT_EQ(back(60, 15), RED) << "BltBitMapRastPort's copy";
+    EXPECT_EQ(back(70, 15), RED) << "and its move onto itself";
+    EXPECT_EQ(back(71, 15), BLACK);
+    EXPECT_EQ(back(100, 15), RED);
+    EXPECT_EQ(back(101, 15), BLACK);
+    EXPECT_EQ(back(30, 50), GREEN) << "BltClear took the first plane of the blue";
+    EXPECT_EQ(back(30, 39), BLACK);
+    EXPECT_EQ(back(200, 99), BLACK);
+    EXPECT_EQ(back(200, 100), YELLOW) << "the user copper list";
+    EXPECT_EQ(back(200, 139), YELLOW);
+    EXPECT_EQ(back(200, 140), BLACK);
+    for (int y = 150; y < 214; y++)
+        ASSERT_EQ(back(200, y), BLACK) << "between the screens, line " << 44 + y;
+    EXPECT_EQ(front(200, 9), BLACK);
+    EXPECT_EQ(front(200, 10), WHITE) << "the front screen's band";
+    EXPECT_EQ(front(200, 19), WHITE);
+    EXPECT_EQ(front(200, 20), BLACK);
+
+    // Two moves give two MOUSEMOVE messages; the button ends the scene.
+    amiga_mouse(m, 30, 20, 0, 0);
+    run(2);
+    amiga_mouse(m, 5, 5, 0, 0);
+    run(2);
+    EXPECT_EQ(result(20), 2u) << "MOUSEMOVE messages";
+    EXPECT_EQ((int16_t)peek16(m, RESULTS + 24), 35);
+    EXPECT_EQ((int16_t)peek16(m, RESULTS + 26), 25);
+    amiga_mouse(m, 0, 0, 1, 0);
+    left.clear();
+    run_until_state(2, left, 50);
+    ASSERT_EQ(fatal(), "");
+    ASSERT_EQ(result(0), 2u) << "scene 2 waits for input";
+    EXPECT_EQ(result(28), 0u) << "OpenDevice again";
+    EXPECT_EQ(result(32), 0u) << "WaitIO of its write";
+    EXPECT_LT(level_reached(left, 0, 0x18 * 128), left.size()) << "the write was played";
+
+    // Only scene 2's screens are left: the full one, shown down to three
+    // lines above the front one at line 264.
+    uint32_t first = peek32(m, HLE_INTUITION_BASE + 60);
+    EXPECT_EQ(first, result(52));
+    EXPECT_EQ(peek32(m, first), result(48));
+    EXPECT_EQ(peek32(m, result(48)), 0u);
+    run(2);
+    EXPECT_EQ(pixel(120, 110), GREEN);
+    EXPECT_EQ(pixel(99, 110), BLACK);
+    EXPECT_EQ(pixel(200, 150), BLACK) << "scene 1's band is gone";
+    EXPECT_EQ(pixel(30, 15), BLACK) << "and its drawing";
+    EXPECT_EQ(pixel(200, 219), BLACK);
+    EXPECT_EQ(pixel(200, 222), WHITE) << "the front screen below line 255";
+    EXPECT_EQ(pixel(200, 249), WHITE);
+    EXPECT_EQ(pixel(200, 250), BLACK) << "the front screen ends at line 293";
+    amiga_key(m, 0x20, 0);
+    run(3);
+    EXPECT_EQ(result(68), 1u) << "RAWKEY";
+    EXPECT_EQ(fatal(), "");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // clip region installed on a window's layer.
 #include "tests/os/exec_fixture.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "core/os/draw.h"
@@ -283,6 +284,8 @@ TEST_F(Intuition, OpenScreenRefusesWhatItCannotShow)
         {{.depth = 7}, "OpenScreen: a 320 x 256 screen of depth 7 is not implemented"},
         {{.depth = 0}, "OpenScreen: a 320 x 256 screen of depth 0 is not implemented"},
         {{.width = -1}, "OpenScreen: a -1 x 256 screen of depth 5 is not implemented"},
+        {{.height = 0}, "OpenScreen: a 320 x 0 screen is empty"},
+        {{.width = 0}, "OpenScreen: a 0 x 256 screen is empty"},
         {{.title = TITLE + 4},
          "OpenScreen: a screen title needs Kickstart's ROM font (topaz), which this runtime does not have"},
         {{.type = 0x0001}, "OpenScreen: screen type 0x0001 is not implemented (only CUSTOMSCREEN)"},
@@ -520,6 +523,87 @@ TEST_F(Intuition, IntuiTicksEveryFifthFrameOneAtATime)
     call_int(72);
     EXPECT_EQ(fatal(), "");
     EXPECT_EQ(m.hle.ticks_message, 0u);
+}
+
+// A tick the game took with GetMsg and never replied before closing the
+// window: the next window gets ticks, and the late reply writes nothing
+// into the window port that CloseWindow gave back.
+TEST_F(Intuition, ATickInTheGamesHandsOutlivesItsWindow)
+{
+    uint32_t w = screen_and_window(IDCMP_INTUITICKS);
+    m.frame_count = 0;
+    hle_int_vblank(m);
+    uint32_t tick = hle_rem_head(m, user_port(w) + MP_MSGLIST);
+    ASSERT_NE(tick, 0u);
+    ASSERT_EQ(m.hle.ticks_message, tick);
+    uint32_t window_port = peek32(m, w + WD_WINDOWPORT);
+    m.cpu.a[0] = w;
+    call_int(72);
+    EXPECT_EQ(fatal(), "");
+    EXPECT_EQ(m.hle.ticks_message, 0u);
+    EXPECT_EQ(peek32(m, tick + MN_REPLYPORT), 0u);
+
+    uint32_t s = peek32(m, IB_FIRSTSCREEN);
+    uint32_t other = open_window({.width = 100, .height = 100, .idcmp = IDCMP_INTUITICKS, .screen = s});
+    ASSERT_NE(other, 0u);
+    m.frame_count = 5;
+    hle_int_vblank(m);
+    EXPECT_EQ(messages(user_port(other)).size(), 1u) << "the new window gets its ticks";
+
+    std::vector<uint16_t> before;
+    for (uint32_t i = 0; i < MP_SIZE; i += 2)
+        before.push_back(peek16(m, window_port + i));
+    hle_reply_msg(m, tick);
+    std::vector<uint16_t> after;
+    for (uint32_t i = 0; i < MP_SIZE; i += 2)
+        after.push_back(peek16(m, window_port + i));
+    EXPECT_EQ(after, before) << "the old window port's memory";
+    EXPECT_EQ(peek8(tick + LN_TYPE), 6) << "NT_FREEMSG";
+    EXPECT_EQ(fatal(), "");
+}
+
+// A MOUSEMOVE window whose program never reads its port: CloseWindow gives
+// every queued message back.
+TEST_F(Intuition, CloseWindowFreesEveryQueuedMessage)
+{
+    uint32_t s = open_screen({.depth = 2});
+    uint32_t avail = hle_avail(m, MEMF_PUBLIC);
+    uint32_t w = open_window({.width = 320, .height = 256, .idcmp = IDCMP_MOUSEMOVE,
+                              .flags = BORDERLESS | ACTIVATE | REPORTMOUSE, .screen = s});
+    ASSERT_NE(w, 0u);
+    uint32_t opened = hle_avail(m, MEMF_PUBLIC);
+    for (int sent = 0; sent < 5000; sent += 10) {
+        for (int i = 0; i < 10; i++)
+            hle_input_event(m, 2, 0xFF, i & 1 ? 1 : -1, 0);
+        handle_events();
+    }
+    ASSERT_EQ(fatal(), "");
+    EXPECT_EQ(hle_avail(m, MEMF_PUBLIC), opened - 5000 * 56) << "5,000 messages queued";
+    m.cpu.a[0] = w;
+    call_int(72);
+    EXPECT_EQ(fatal(), "");
+    EXPECT_EQ(hle_avail(m, MEMF_PUBLIC), avail);
+}
+
+// A queued message whose link points back into the queue: nothing is freed
+// twice.
+TEST_F(Intuition, CloseWindowOnAPortWhoseQueueLoopsEndsTheRun)
+{
+    uint32_t w = screen_and_window(IDCMP_RAWKEY);
+    for (int i = 0; i < 3; i++)
+        hle_input_event(m, 1, 0x20, 0, 0);
+    handle_events();
+    std::vector<uint32_t> queued = messages(user_port(w));
+    ASSERT_EQ(queued.size(), 3u);
+    poke32(m, queued[2], queued[0]); // the last one leads back to the first
+    uint32_t avail = hle_avail(m, MEMF_PUBLIC);
+    m.cpu.a[0] = w;
+    call_int(72);
+    char message[64];
+    std::snprintf(message, sizeof message, "exec list at 0x%06X does not end",
+                  user_port(w) + MP_MSGLIST);
+    EXPECT_EQ(fatal(), message);
+    EXPECT_EQ(hle_avail(m, MEMF_PUBLIC), avail) << "nothing freed";
 }
 
 TEST_F(Intuition, ModifyIdcmpZeroWantsEveryMessageReplied)

@@ -71,13 +71,20 @@ TEST(ProgramWindow, BootsShowsTakesShotsAndStatesAndQuitsWhenClosed)
     ASSERT_NE(window, 0u) << process_finish(program, 5).err;
     ASSERT_TRUE(process_printed(program, "Unknown dump of Disk 1: running anyway"));
 
-    // The idle bootblock leaves the frame black: the whole window is.
-    XPicture picture = x_picture(window);
-    ASSERT_EQ(picture.error, "");
+    // The idle bootblock leaves the frame black: the whole window is, once
+    // the first frames have been presented.
+    XPicture picture;
+    long black = -1;
+    for (int i = 0; i < 100 && black != (long)picture.pixels.size(); i++) {
+        if (i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        picture = x_picture(window);
+        ASSERT_EQ(picture.error, "");
+        black = std::count(picture.pixels.begin(), picture.pixels.end(), 0u);
+    }
     EXPECT_EQ(picture.width, 960);
     EXPECT_EQ(picture.height, 768);
-    EXPECT_EQ(std::count(picture.pixels.begin(), picture.pixels.end(), 0u),
-              (long)picture.pixels.size());
+    EXPECT_EQ(black, (long)picture.pixels.size());
 
     EXPECT_EQ(x_key(window, "F12"), "");
     EXPECT_TRUE(process_printed(program, "shot " + pref + "/shots/frame-"));
