@@ -308,7 +308,6 @@ static int internal_entry(Machine& m, uint32_t offset)
         hle_gfx_vblank(m);
         hle_input_vblank(m);
         hle_int_vblank(m);
-        hle_timer_vblank(m);
         set_z_and_return(m);
         return 0;
     case HLE_PORTS_SERVER:

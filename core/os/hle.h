@@ -351,9 +351,6 @@ void hle_build(Machine& m);
 void hle_td_io(Machine& m, uint32_t request);
 // Refreshes dos's volumes after a disk change.
 void hle_dos_mount(Machine& m);
-// The resources of the system image: none is built, every call to one is
-// refused.
-void hle_res_build(Machine& m);
 
 // Native work reached through internal entries and continuations.
 void boot_return(Machine& m);
@@ -364,7 +361,6 @@ void hle_dos_time(Machine& m, uint32_t& seconds, uint32_t& micros);
 void hle_gfx_vblank(Machine& m);
 void hle_input_vblank(Machine& m);
 void hle_int_vblank(Machine& m);
-void hle_timer_vblank(Machine& m);
 void hle_input_key(Machine& m, uint8_t serial_data);
 void hle_int_input(Machine& m);
 void hle_audio_interrupt(Machine& m, int channel);
