@@ -254,21 +254,25 @@ void custom_set_intreq(Machine& m, uint16_t bits)
 }
 
 // Paula's fixed priority encoding of the fourteen interrupt sources onto the
-// 68000's levels 1-6.
+// 68000's levels 1-6; together the levels cover all fourteen.
+const uint16_t custom_level_bits[8] = {
+    0,                                     // level 0: nothing
+    INTF_TBE | INTF_DSKBLK | INTF_SOFTINT, // level 1
+    INTF_PORTS,                            // level 2
+    INTF_COPER | INTF_VERTB | INTF_BLIT,   // level 3
+    INTF_AUD,                              // level 4: AUD0-AUD3
+    INTF_RBF | INTF_DSKSYNC,               // level 5
+    INTF_EXTER,                            // level 6
+    0,                                     // level 7: nothing
+};
+
 int custom_ipl(Machine& m)
 {
     uint16_t active = m.paula.intreq & m.paula.intena;
     if (!(m.paula.intena & INTF_INTEN) || !(active & 0x3FFF))
         return 0;
-    if (active & INTF_EXTER)
-        return 6;
-    if (active & (INTF_DSKSYNC | INTF_RBF))
-        return 5;
-    if (active & INTF_AUD)
-        return 4;
-    if (active & (INTF_COPER | INTF_VERTB | INTF_BLIT))
-        return 3;
-    if (active & INTF_PORTS)
-        return 2;
-    return 1; // TBE, DSKBLK or SOFTINT
+    int level = 6;
+    while (!(active & custom_level_bits[level]))
+        level--;
+    return level;
 }

@@ -41,4 +41,8 @@ enum DmaBits : uint16_t {
 int custom_read(Machine& m, uint32_t offset);
 void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper);
 void custom_set_intreq(Machine& m, uint16_t bits);
+// INTREQ bits of each 68000 interrupt level.
+extern const uint16_t custom_level_bits[8];
+// The interrupt level that Paula asks of the CPU: the highest level with an
+// enabled, requested bit, 0 for none.
 int custom_ipl(Machine& m);

@@ -11,17 +11,6 @@
 #include "core/machine/interp.h"
 #include "core/m68k/cpu_state.h"
 
-const uint16_t hle_level_bits[8] = {
-    0,                                     // level 0: nothing
-    INTF_TBE | INTF_DSKBLK | INTF_SOFTINT, // level 1
-    INTF_PORTS,                            // level 2
-    INTF_COPER | INTF_VERTB | INTF_BLIT,   // level 3
-    INTF_AUD,                              // level 4: AUD0-AUD3
-    INTF_RBF | INTF_DSKSYNC,               // level 5
-    INTF_EXTER,                            // level 6
-    0,                                     // level 7: nothing
-};
-
 constexpr int SOFTINT_BIT = 2; // INTF_SOFTINT
 constexpr uint8_t CIA_SDR = 12; // serial data register
 constexpr uint8_t CIA_ICR = 13; // interrupt control register, cleared by reading
@@ -156,7 +145,7 @@ void hle_next_soft(Machine& m, const HleFrame& frame)
 // requested INTREQ bit of that level through its IntVects entry.
 static void deliver_interrupt(Machine& m, int level)
 {
-    uint16_t bits = m.paula.intena & m.paula.intreq & hle_level_bits[level];
+    uint16_t bits = m.paula.intena & m.paula.intreq & custom_level_bits[level];
     if (!bits || !(m.paula.intena & INTF_INTEN)) {
         return_from_exception(m);
         return;

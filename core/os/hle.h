@@ -71,8 +71,6 @@ constexpr uint32_t EXEC_INTVECTS = HLE_EXEC_BASE + 84;   // IntVects[16], 12 byt
 
 // Units DF0-DF3 of trackdisk.device.
 extern const uint32_t hle_td_units[4];
-// INTREQ bits served by each 68000 interrupt level.
-extern const uint16_t hle_level_bits[8];
 
 // What an HleFrame continues when the 68000 code it called returns.
 enum HleFrameKind : int32_t {
