@@ -58,7 +58,7 @@ constexpr uint32_t HLE_BOOT_TASK = 0xC01570;      // the Task that ThisTask name
 constexpr uint32_t HLE_BOOT_REQUEST = 0xC014E2;   // the bootblock's IOExtTD
 constexpr uint32_t HLE_BOOT_PORT = 0xC02D00;      // its reply port
 constexpr uint32_t HLE_INPUT_HANDLERS = 0xC02E70; // input.device's handler List
-constexpr uint32_t HLE_INPUT_EVENTS = 0xC02F00;   // input.device's 16 InputEvents
+constexpr uint32_t HLE_INPUT_EVENTS = 0xC02F00;   // input.device's HLE_MAX_INPUT_EVENTS InputEvents
 constexpr uint32_t HLE_DOS_ROMTAG = 0xC03700;     // dos.library's Resident
 
 // ExecBase fields and the interrupt vectors inside it.
@@ -92,8 +92,15 @@ struct HleFrame {
     uint32_t save[6]; // interrupts: D0 D1 A0 A1 A5 A6 of the interrupted code
 };
 
-constexpr int HLE_MAX_FRAMES = 8;   // continuations outstanding at most
-constexpr int HLE_MAX_SOFTINTS = 16; // software interrupts queued at most
+// The sizes of HleState's arrays; the state code checks a loaded state's
+// counts against the same constants.
+constexpr int HLE_MAX_FRAMES = 8;        // continuations outstanding at most
+constexpr int HLE_MAX_SOFTINTS = 16;     // software interrupts queued at most
+constexpr int HLE_MAX_STUBS = 7;         // stub libraries, on pages 8-14
+constexpr int HLE_MAX_INPUT_EVENTS = 16; // input.device's InputEvents
+constexpr int DOS_MAX_HANDLES = 16;      // dos file slots; slot 0 is the console
+constexpr int DOS_MAX_ASSIGNS = 8;       // dos assign slots
+constexpr int DOS_MAX_VOLUMES = 8;       // dos volume slots
 
 // One open dos file (slot 0 is the console).
 struct DosHandleSlot {
@@ -158,7 +165,7 @@ struct HleState {
     uint8_t td_motor;                  // trackdisk motor state
     uint8_t reserved0[3];              // padding, always 0
     uint32_t calls[8][256];            // calls per library page 0-7 and vector slot; survive resets
-    uint32_t stub_bases[7];            // bases of the stub libraries on pages 8-14
+    uint32_t stub_bases[HLE_MAX_STUBS]; // bases of the stub libraries on pages 8-14
     int32_t stub_count;                // stub libraries made
 
     // input.device
@@ -182,11 +189,11 @@ struct HleState {
     int8_t script_drive;               // drive of S:Startup-Sequence
     uint32_t script_block;             // its header block
     uint32_t script_pos;               // byte offset of its next line
-    DosHandleSlot handles[16];         // open files; slot 0 is the console
-    DosAssignSlot assigns[8];          // the assigns
+    DosHandleSlot handles[DOS_MAX_HANDLES]; // open files; slot 0 is the console
+    DosAssignSlot assigns[DOS_MAX_ASSIGNS]; // the assigns
     int32_t assign_count;              // assigns in use
     char volume_names[4][32];          // volume name in DF0-DF3, empty for none
-    DosVolumeSlot volumes[8];          // every volume seen since boot
+    DosVolumeSlot volumes[DOS_MAX_VOLUMES]; // every volume seen since boot
     int32_t volume_count;              // volumes in use
     OverlayRecord overlays[4];         // overlaid programs loaded
     uint32_t cli_process;              // the Initial CLI's Process
