@@ -7,6 +7,7 @@
 
 #include "core/machine/amiga.h"
 #include "core/machine/custom.h"
+#include "core/os/exec.h"
 #include "core/os/hle.h"
 #include "core/os/dos.h"
 #include "core/os/structs.h"

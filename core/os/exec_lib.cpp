@@ -11,6 +11,7 @@
 
 #include "core/machine/amiga.h"
 #include "core/machine/mem.h"
+#include "core/os/exec.h"
 #include "core/os/hle.h"
 #include "core/os/dos.h"
 #include "core/os/structs.h"

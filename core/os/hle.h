@@ -273,45 +273,9 @@ void hle_free(Machine& m, uint32_t address, uint32_t size);
 uint32_t hle_avail(Machine& m, uint32_t requirements);
 // The slow and chip MemHeaders of the system image, on MemList.
 void hle_mem_init(Machine& m);
-// One free chunk of a MemHeader's table.
-struct HleChunk {
-    uint32_t address; // first byte
-    uint32_t size;    // bytes
-};
-// Links the chunks in order as the header's whole free list.
-void hle_mem_set(Machine& m, uint32_t header, const HleChunk* chunks, int count);
-// exec's memory vectors.
-void exec_vec_alloc_mem(Machine& m);
-void exec_vec_alloc_abs(Machine& m);
-void exec_vec_free_mem(Machine& m);
-void exec_vec_avail_mem(Machine& m);
-void exec_vec_free_entry(Machine& m);
-void exec_vec_alloc_vec(Machine& m);
-void exec_vec_free_vec(Machine& m);
 
 // exec: waits, ports and I/O. IORequest bit IOF_QUICK of io_Flags.
 constexpr uint8_t IOF_QUICK = 1;
-// exec's wait and I/O vectors; those that return int may wait, as the
-// vector handlers do.
-int exec_vec_wait(Machine& m);
-int exec_vec_wait_port(Machine& m);
-void exec_vec_open_device(Machine& m);
-int exec_vec_do_io(Machine& m);
-void exec_vec_send_io(Machine& m);
-void exec_vec_check_io(Machine& m);
-int exec_vec_wait_io(Machine& m);
-void exec_vec_abort_io(Machine& m);
-void exec_vec_close_device(Machine& m);
-void exec_vec_create_io_request(Machine& m);
-void exec_vec_create_msg_port(Machine& m);
-// Waits for signals of mask, for a message on port or for a request to come
-// back: 0 when the wait is already over, 1 when PC was moved to HLE_WAIT.
-int hle_wait(Machine& m, uint32_t mask, uint32_t port, uint32_t request);
-// WaitIO: returns like hle_wait.
-int hle_wait_io(Machine& m, uint32_t request);
-// Hands a request to its device: 1 finished (and replied unless IOF_QUICK),
-// 0 kept by the device, -1 no such device (the run has ended).
-int hle_begin_io(Machine& m, uint32_t request);
 // A message back to its sender: onto mn_ReplyPort, or freed when it has none.
 void hle_reply_msg(Machine& m, uint32_t message);
 // Cause: queues a software interrupt (once until it runs) and requests SOFTINT.
@@ -319,19 +283,6 @@ void hle_cause(Machine& m, uint32_t interrupt);
 // AllocSignal: the bit number (any free one for a negative number), or -1.
 int32_t hle_exec_alloc_signal(Machine& m, int32_t number);
 void hle_exec_free_signal(Machine& m, uint32_t number);
-
-// exec's library vectors; the opens may call the library's 68000 code.
-void exec_vec_find_resident(Machine& m);
-int exec_vec_old_open_library(Machine& m);
-void exec_vec_close_library(Machine& m);
-void exec_vec_set_function(Machine& m);
-int exec_vec_open_library(Machine& m);
-// exec RawDoFmt: calls the program's putChProc through continuations.
-int hle_exec_raw_do_fmt(Machine& m);
-// Formats the text of a RawDoFmt format and data stream into a new block
-// (MEMF_PUBLIC) of count bytes, the NUL included: its address, or 0 after a
-// fatal error. data_end is where the data stream ends.
-uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, uint32_t& data_end);
 
 // Device entry points that exec's I/O reaches besides trackdisk's. An input
 // request is always finished in the call; an audio request is finished (1)
