@@ -5,6 +5,7 @@
 #include "core/machine/interp.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/machine/amiga.h"
 #include "core/m68k/m68k.h"
@@ -80,6 +81,14 @@ void interp_set_sr(CpuState& cpu, uint16_t sr)
     cpu.z = sr >> 2 & 1;
     cpu.v = sr >> 1 & 1;
     cpu.c = sr & 1;
+}
+
+void interp_change_sr(CpuState& cpu, uint16_t sr)
+{
+    bool was_super = cpu.sr & SR_S;
+    interp_set_sr(cpu, sr);
+    if (was_super != (bool)(sr & SR_S))
+        std::swap(cpu.a[7], cpu.other_sp);
 }
 
 // The core's register file holds A7 as the active stack pointer and the

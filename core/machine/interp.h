@@ -10,6 +10,10 @@ uint16_t interp_sr(const CpuState& cpu);
 // Sets sr's trace, supervisor and mask bits and the flags from a full
 // status register.
 void interp_set_sr(CpuState& cpu, uint16_t sr);
+// Changes the status register as the 68000 does on an exception or an RTE:
+// when the supervisor bit changes, the active and the inactive stack
+// pointers change places.
+void interp_change_sr(CpuState& cpu, uint16_t sr);
 
 // Binds the core's memory callbacks to the machine and resets the core.
 void interp_init(Machine& m);

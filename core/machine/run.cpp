@@ -26,12 +26,7 @@ static void enter_interrupt(Machine& m, int level)
 {
     CpuState& cpu = m.cpu;
     uint16_t old = interp_sr(cpu);
-    interp_set_sr(cpu, (uint16_t)(((old & 0x78FF) | level << 8) | SR_S));
-    if (!(old & SR_S)) {
-        uint32_t user_sp = cpu.a[7];
-        cpu.a[7] = cpu.other_sp;
-        cpu.other_sp = user_sp;
-    }
+    interp_change_sr(cpu, (uint16_t)(((old & 0x78FF) | level << 8) | SR_S));
     cpu.a[7] -= 4;
     mem_write32(m, cpu.a[7], cpu.pc);
     cpu.a[7] -= 2;

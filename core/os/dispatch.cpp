@@ -30,13 +30,7 @@ static void return_from_exception(Machine& m)
     uint16_t sr = hle_r16(m, cpu.a[7]);
     cpu.pc = hle_r32(m, cpu.a[7] + 2);
     cpu.a[7] += 6;
-    bool was_super = cpu.sr & SR_S;
-    interp_set_sr(cpu, sr);
-    if (was_super != (bool)(sr & SR_S)) {
-        uint32_t sp = cpu.a[7];
-        cpu.a[7] = cpu.other_sp;
-        cpu.other_sp = sp;
-    }
+    interp_change_sr(cpu, sr);
 }
 
 // The registers an interrupt may change that the interrupted code expects
