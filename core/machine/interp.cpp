@@ -185,11 +185,8 @@ int interp_run(Machine& m, int count, uint64_t target)
             sched_sync_due(m, m.cycles);
             level = custom_ipl(m);
         }
-        if (level) {
-            int mask = (int)(m68k_cpu.sr >> 8 & 7);
-            if (level > mask && m.cpu.ipl_seen > mask)
-                break;
-        }
+        if (level && interp_interrupt_due(level, m.cpu.ipl_seen, (int)(m68k_cpu.sr >> 8 & 7), false))
+            break;
         m.cpu.ipl_seen = (uint8_t)level;
         m.in_insn = 1;
         m68k_run(limits, (uint32_t)level);

@@ -53,7 +53,7 @@ int amiga_run_frame(Machine& m)
         bool dispatch = false;
         bool run = false;
         if (in_reserved(pc)) {
-            if (level > mask) {
+            if (interp_interrupt_due(level, m.cpu.ipl_seen, mask, true)) {
                 enter_interrupt(m, level);
                 dispatch = in_reserved(m.cpu.pc & 0xFFFFFF);
                 run = !dispatch;
@@ -61,7 +61,7 @@ int amiga_run_frame(Machine& m)
                 dispatch = true;
             }
         } else if (m.cpu.stopped) {
-            if (level > mask) {
+            if (interp_interrupt_due(level, m.cpu.ipl_seen, mask, true)) {
                 enter_interrupt(m, level);
                 dispatch = in_reserved(m.cpu.pc & 0xFFFFFF);
                 run = !dispatch;
@@ -69,7 +69,7 @@ int amiga_run_frame(Machine& m)
                 m.cycles = line_end;
                 now = line_end;
             }
-        } else if (level > mask && m.cpu.ipl_seen > mask) {
+        } else if (interp_interrupt_due(level, m.cpu.ipl_seen, mask, false)) {
             enter_interrupt(m, level);
             dispatch = in_reserved(m.cpu.pc & 0xFFFFFF);
             run = !dispatch;
