@@ -52,27 +52,15 @@ int amiga_run_frame(Machine& m)
         int mask = m.cpu.sr >> 8 & 7;
         bool dispatch = false;
         bool run = false;
-        if (in_reserved(pc)) {
-            if (interp_interrupt_due(level, m.cpu.ipl_seen, mask, true)) {
-                enter_interrupt(m, level);
-                dispatch = in_reserved(m.cpu.pc & 0xFFFFFF);
-                run = !dispatch;
-            } else {
-                dispatch = true;
-            }
-        } else if (m.cpu.stopped) {
-            if (interp_interrupt_due(level, m.cpu.ipl_seen, mask, true)) {
-                enter_interrupt(m, level);
-                dispatch = in_reserved(m.cpu.pc & 0xFFFFFF);
-                run = !dispatch;
-            } else {
-                m.cycles = line_end;
-                now = line_end;
-            }
-        } else if (interp_interrupt_due(level, m.cpu.ipl_seen, mask, false)) {
+        if (interp_interrupt_due(level, m.cpu.ipl_seen, mask, in_reserved(pc) || m.cpu.stopped)) {
             enter_interrupt(m, level);
             dispatch = in_reserved(m.cpu.pc & 0xFFFFFF);
             run = !dispatch;
+        } else if (in_reserved(pc)) {
+            dispatch = true;
+        } else if (m.cpu.stopped) {
+            m.cycles = line_end;
+            now = line_end;
         } else {
             run = true;
         }
