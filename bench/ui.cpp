@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "sdl/gl.h"
+#include "gl/gl.h"
 #include "sdl/menu_model.h"
 #include "tests/support/xvfb.h"
 #include "ui/context.h"

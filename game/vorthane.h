@@ -1,5 +1,6 @@
 // Vorthane: Beyond the Rim, the game this program runs: its disk roles,
-// their identifiers and its hacks. game_def (core/game.h) ties them together.
+// their identifiers and its hacks. game_def (game_def.cpp, declared in
+// core/hooks/game.h) ties them together.
 #pragma once
 #include <cstdint>
 

@@ -16,13 +16,14 @@
 #include "core/machine/amiga.h"
 #include "core/hooks/game.h"
 #include "core/script/script.h"
-#include "sdl/boot.h"
+#include "sdl/boot_roles.h"
 #include "sdl/disks.h"
 #include "sdl/exit.h"
 #include "sdl/files.h"
 #include "sdl/options.h"
 #include "sdl/report.h"
-#include "sdl/script.h"
+#include "sdl/script_step.h"
+#include "sdl/settings.h"
 #include "sdl/window.h"
 
 constexpr int PREF_SIZE = 1024;         // bytes of the preference folder's path, with its NUL
@@ -146,7 +147,7 @@ static int headless_run(const SdlCommandLine& line)
             code = 0;
             break;
         }
-        machine.hide_pointer = (uint32_t)game_system_cursor(machine);
+        sdl_settings_push(machine, 0);
         if (amiga_run_frame(machine) != 0) {
             code = 1;
             break;

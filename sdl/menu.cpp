@@ -26,12 +26,10 @@ int sdl_menu_init(SDL_Window* window, Machine* m)
     s.machine = m;
     sdl_menu_action_event = SDL_RegisterEvents(1);
 
-    s.system = new ui::SystemInterfaceSdl;
     s.render = new MenuRender;
     if (!s.render->IsValid())
         return init_fail("the renderer");
     ui::SetFileInterface(&s.files);
-    ui::SetSystemInterface(s.system);
     ui::SetRenderInterface(s.render);
     if (!ui::Initialise())
         return init_fail("the document engine");
@@ -90,7 +88,6 @@ void sdl_menu_quit()
     if (menu->initialised)
         ui::Shutdown();
     delete menu->render;
-    delete menu->system;
     delete menu;
     menu = nullptr;
 }

@@ -59,7 +59,6 @@ public:
 // variables are its MenuModel.
 struct MenuState : MenuModel {
     SdlMenuFiles files;                  // the engine's file interface
-    ui::SystemInterfaceSdl* system = nullptr; // the engine's clock and log, owned
     MenuRender* render = nullptr;        // the engine's renderer, owned
     ui::Context* context = nullptr;      // the context "menu", the engine's
     ui::ElementDocument* document = nullptr; // the loaded menu.rml

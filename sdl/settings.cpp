@@ -13,11 +13,11 @@
 #include "sdl/escape.h"
 #include "sdl/files.h"
 
-static const char* const bools[] = {"0", "1", nullptr};
-static const char* const sdl_scale_choices[] = {"integer", "float", nullptr};
-static const char* const sdl_stereo_choices[] = {"original", "modern", nullptr};
+static constexpr const char* bools[] = {"0", "1", nullptr};
+static constexpr const char* sdl_scale_choices[] = {"integer", "float", nullptr};
+static constexpr const char* sdl_stereo_choices[] = {"original", "modern", nullptr};
 
-const GameSetting sdl_settings[SETTING_COUNT] = {
+constexpr GameSetting sdl_settings[SETTING_COUNT] = {
     {"mouse_capture", "Capture the mouse",
      "Off: the system cursor moves the game's pointer and can leave the window.", 0, 0, bools},
     {"scale", "Scale",
@@ -38,6 +38,26 @@ const GameSetting sdl_settings[SETTING_COUNT] = {
      "a millisecond later, as from two speakers.",
      1, 1, sdl_stereo_choices},
 };
+
+// A setting numbered in SdlSettingNo without its row here leaves a row of
+// zeros; every row needs its texts and a default among its values.
+static constexpr bool settings_rows_complete()
+{
+    for (const GameSetting& s : sdl_settings) {
+        if (!s.id || !s.label || !s.hint || (s.has_choices && !s.choices))
+            return false;
+        uint32_t values = 2;
+        if (s.has_choices) {
+            values = 0;
+            while (s.choices[values])
+                values++;
+        }
+        if (s.default_value >= values)
+            return false;
+    }
+    return true;
+}
+static_assert(settings_rows_complete(), "every host setting needs its complete row in sdl_settings");
 
 static IniEntry settings_table[SETTINGS_MAX];
 static int settings_count;
@@ -282,4 +302,9 @@ void sdl_settings_choose(Machine& m, int is_hack, int no, int value)
 uint32_t sdl_hack_value(Machine& m, int no)
 {
     return no >= 0 && (uint32_t)no < hack_count() ? m.hack_values[no] : 0;
+}
+
+void sdl_settings_push(Machine& m, int mouse_captured)
+{
+    m.hide_pointer = game_system_cursor(m) && !mouse_captured ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 // The user's settings between runs: settings.ini, a key=value file in the
 // preference folder, held as a flat table of keys and texts; and the current
-// values of the five host settings and of the game's hacks.
+// values of the host settings and of the game's hacks.
 #pragma once
 #include <cstdint>
 
@@ -13,7 +13,8 @@ constexpr int SETTINGS_KEY = 64;      // bytes of a key, with its NUL
 constexpr int SETTINGS_VALUE = 1024;  // bytes of a value, with its NUL
 constexpr int SETTINGS_PATH = 1280;   // bytes of the file's path, with its NUL
 
-// The host settings, by their row in sdl_settings.
+// The host settings, by their row in sdl_settings, where each is declared:
+// its key, label, hint, choices and default.
 enum SdlSettingNo {
     SETTING_MOUSE_CAPTURE = 0, // 1: relative mouse mode while the game runs
     SETTING_SCALE = 1,         // 0 integer, 1 float picture placement
@@ -29,7 +30,8 @@ struct IniEntry {
     char value[SETTINGS_VALUE]; // the value text, at most 1,023 characters
 };
 
-// The five host settings; the row index is the setting's number.
+// The host settings; the row index is the setting's number. Every row is
+// checked when the program is compiled, so a number without its row fails.
 extern const GameSetting sdl_settings[SETTING_COUNT];
 
 // Empties the table, remembers path for saving and reads the file. 0, also
@@ -54,7 +56,7 @@ void sdl_setting_override(int no, int value);
 void sdl_scale_force(int n);
 int sdl_scale_forced();
 
-// Takes the five host values from the table and, when with_hacks is
+// Takes the host values from the table and, when with_hacks is
 // nonzero, the value of every hack of the game.
 void sdl_settings_apply(Machine& m, int with_hacks);
 // A choice by the user: host setting no, or hack no when is_hack is
@@ -63,3 +65,7 @@ void sdl_settings_apply(Machine& m, int with_hacks);
 void sdl_settings_choose(Machine& m, int is_hack, int no, int value);
 // The machine's current value of hack no; 0 for a hack the game lacks.
 uint32_t sdl_hack_value(Machine& m, int no);
+// Before each frame, gives the machine what it reads of the host's choices:
+// the game's pointer sprites are hidden while the system-cursor hack is on
+// and the mouse is not captured.
+void sdl_settings_push(Machine& m, int mouse_captured);

@@ -7,7 +7,7 @@
 
 #include "core/hooks/game.h"
 #include "sdl/frame_rect.h"
-#include "sdl/gl.h"
+#include "gl/gl.h"
 
 struct Machine;
 struct SDL_Window;

@@ -13,7 +13,7 @@
 #include "core/machine/amiga.h"
 #include "sdl/audio.h"
 #include "sdl/bindings.h"
-#include "sdl/boot.h"
+#include "sdl/boot_roles.h"
 #include "sdl/desktop.h"
 #include "sdl/disks.h"
 #include "sdl/exit.h"

@@ -13,14 +13,14 @@
 #include "core/machine/amiga.h"
 #include "sdl/audio.h"
 #include "sdl/bindings.h"
-#include "sdl/boot.h"
+#include "sdl/boot_roles.h"
 #include "sdl/disks.h"
 #include "sdl/keys.h"
 #include "sdl/menu.h"
 #include "sdl/pacing.h"
 #include "sdl/pad.h"
 #include "sdl/report.h"
-#include "sdl/script.h"
+#include "sdl/script_step.h"
 #include "sdl/settings.h"
 #include "sdl/video.h"
 #include "sdl/window.h"
@@ -114,7 +114,7 @@ static int game_frame(WindowRun& run)
     amiga_joystick(m, 1, sdl_bindings_joystick() | sdl_pad_joystick(1));
     if (game_def.joysticks > 1)
         amiga_joystick(m, 0, sdl_pad_joystick(0));
-    m.hide_pointer = game_system_cursor(m) && !run.relative ? 1 : 0;
+    sdl_settings_push(m, run.relative);
     if (run.script) {
         run.script_result = sdl_script_step(m, *run.script, *run.options);
         if (run.script_result != -1)

@@ -10,15 +10,11 @@ namespace ui {
 
 namespace {
 
-struct PropertyInfo {
-    const char* name; // style-sheet name
-    bool inherited;   // takes the parent's value when no rule sets it
-};
-
-const PropertyInfo property_info[] = {
-#define UI_PROPERTY_INFO(id, name, inherited) {name, inherited},
-    UI_PROPERTIES(UI_PROPERTY_INFO)
-#undef UI_PROPERTY_INFO
+// The style-sheet name of each property.
+const char* const property_names[] = {
+#define UI_PROPERTY_NAME(id, name) name,
+    UI_PROPERTIES(UI_PROPERTY_NAME)
+#undef UI_PROPERTY_NAME
 };
 
 bool compound_matches(const Compound& c, const Element& e)
@@ -199,20 +195,10 @@ void make_scrollbar(Element& e)
 
 } // namespace
 
-const char* property_name(PropertyId id)
-{
-    return property_info[static_cast<int>(id)].name;
-}
-
-bool property_inherited(PropertyId id)
-{
-    return property_info[static_cast<int>(id)].inherited;
-}
-
 PropertyId property_by_name(const std::string& name)
 {
     for (int i = 0; i < PROPERTY_COUNT; i++)
-        if (name == property_info[i].name)
+        if (name == property_names[i])
             return static_cast<PropertyId>(i);
     return PropertyId::Count;
 }

@@ -244,7 +244,7 @@ void Context::SetDensityIndependentPixelRatio(float ratio)
         d->root->style_dirty = true;
 }
 
-void Context::UpdateStyle()
+void Context::update_style()
 {
     for (auto& d : documents) {
         ElementDocument& doc = *d->root;
@@ -366,11 +366,6 @@ DataModelConstructor Context::CreateDataModel(const std::string& model_name)
     DataModel* raw = m.get();
     models[model_name] = std::move(m);
     return DataModelConstructor(raw);
-}
-
-DataModelHandle Context::GetDataModel(const std::string& model_name)
-{
-    return DataModelHandle(find_model(model_name));
 }
 
 DataModel* Context::find_model(const std::string& model_name)
@@ -573,15 +568,6 @@ Context* GetContext(const std::string& name)
         if (c->GetName() == name)
             return c.get();
     return nullptr;
-}
-
-void RemoveContext(const std::string& name)
-{
-    for (size_t i = 0; i < contexts.size(); i++)
-        if (contexts[i]->GetName() == name) {
-            contexts.erase(contexts.begin() + static_cast<long>(i));
-            return;
-        }
 }
 
 void context_remove_all()

@@ -45,7 +45,6 @@ public:
     Element* GetHoverElement() const { return hover; }
     // A new model; an invalid constructor when the name is taken.
     DataModelConstructor CreateDataModel(const std::string& name);
-    DataModelHandle GetDataModel(const std::string& name);
 
     // Input in pixels of the context. Each gives whether the engine used the
     // event: the pointer is over an element of a document other than its body.
@@ -57,12 +56,13 @@ public:
     bool ProcessMouseLeave();
     bool ProcessKeyDown(Key key, int modifiers);
 
-    // For the engine's modules.
+    // For the engine's modules: the calls above keep the menu library's
+    // names, the engine's own helpers the project's.
     DataModel* find_model(const std::string& name);
     void forget(Element* element);
     void forget_below(ElementDocument* document);
     // Runs the cascade where it is due, without layout.
-    void UpdateStyle();
+    void update_style();
     // The element at a point of the context, honouring pointer-events.
     Element* element_at(float x, float y);
 
@@ -92,7 +92,6 @@ private:
 
 Context* CreateContext(const std::string& name, Vector2i dimensions, RenderInterface* render = nullptr);
 Context* GetContext(const std::string& name);
-void RemoveContext(const std::string& name);
 // Shutdown's part: every context goes.
 void context_remove_all();
 

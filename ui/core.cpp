@@ -1,7 +1,6 @@
 // The installed interfaces, the engine's start and end, and log lines.
 #include "ui/core.h"
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 
@@ -49,12 +48,6 @@ bool FileInterface::LoadFile(const std::string& path, std::string& out)
 }
 
 SystemInterface::~SystemInterface() = default;
-
-double SystemInterface::GetElapsedTime()
-{
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 bool SystemInterface::LogMessage(LogType type, const std::string& message)
 {

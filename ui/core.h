@@ -49,13 +49,10 @@ public:
 
 enum class LogType { Error, Warning, Info };
 
-// Time and log lines. The default reads a steady clock and writes log lines
-// to standard error.
+// Log lines. The default writes them to standard error.
 class SystemInterface {
 public:
     virtual ~SystemInterface();
-    // Seconds since an arbitrary start, growing steadily.
-    virtual double GetElapsedTime();
     // One line (without its line end); gives true.
     virtual bool LogMessage(LogType type, const std::string& message);
 };

@@ -47,7 +47,7 @@ const Property* Element::GetProperty(const std::string& name)
     if (pid == PropertyId::Count)
         return nullptr;
     if (document && document->context)
-        document->context->UpdateStyle();
+        document->context->update_style();
     return specified[static_cast<int>(pid)];
 }
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "sdl/gl.h"
+#include "gl/gl.h"
 
 namespace ui {
 

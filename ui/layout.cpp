@@ -183,11 +183,6 @@ void layout_absolute(Element& e, const Box& cb, float static_x, float static_y)
 
 } // namespace
 
-bool is_inline_level(const Element& e)
-{
-    return e.is_text || e.style.display == Display::Inline || e.style.display == Display::InlineBlock;
-}
-
 bool is_replaced(const Element& e)
 {
     return e.tag == "img" || (e.tag == "input" && e.GetAttribute("type") && *e.GetAttribute("type") == "checkbox");
@@ -211,11 +206,6 @@ void resolve_edges(Element& e, float cb_width)
 float horizontal_edges(const Element& e)
 {
     return e.box.margin[1] + e.box.margin[3] + inner_horizontal(e);
-}
-
-float vertical_edges(const Element& e)
-{
-    return e.box.margin[0] + e.box.margin[2] + inner_vertical(e);
 }
 
 void queue_absolute(Element& e, float static_x, float static_y)

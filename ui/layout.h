@@ -19,7 +19,6 @@ enum class Fit { Fill, Shrink };
 // Margins, borders and paddings of the element against a containing block width.
 void resolve_edges(Element& e, float cb_width);
 float horizontal_edges(const Element& e); // margins + borders + paddings, left and right
-float vertical_edges(const Element& e);   // the same, top and bottom
 // Lays the element out with its margin box at (x, y); fixed sizes (border
 // box, -1 for none) come from flex layout. Gives the margin-box height.
 float layout_box(Element& e, float x, float y, float cb_width, float cb_height, Fit fit, float fixed_width = -1,
@@ -33,7 +32,6 @@ float outer_max_content(Element& e, float cb_width);
 void translate(Element& e, float dx, float dy);
 // Queues an absolute box for its containing block, at its static position.
 void queue_absolute(Element& e, float static_x, float static_y);
-bool is_inline_level(const Element& e);
 bool is_replaced(const Element& e);
 void not_laid_out(Element& e);
 

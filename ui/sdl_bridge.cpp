@@ -57,9 +57,4 @@ bool ProcessSdlEvent(Context& context, SDL_Window* window, const SDL_Event& even
     }
 }
 
-double SystemInterfaceSdl::GetElapsedTime()
-{
-    return static_cast<double>(SDL_GetTicks()) / 1000.0;
-}
-
 } // namespace ui

@@ -1,5 +1,4 @@
-// The engine's meeting with SDL: input events into a context, and a system
-// interface on SDL's clock.
+// The engine's meeting with SDL: input events into a context.
 #pragma once
 #include <SDL3/SDL.h>
 
@@ -12,10 +11,5 @@ namespace ui {
 // it (the pointer is over an element of a document); other events are
 // not used. Window coordinates become pixels by the window's density.
 bool ProcessSdlEvent(Context& context, SDL_Window* window, const SDL_Event& event);
-
-class SystemInterfaceSdl : public SystemInterface {
-public:
-    double GetElapsedTime() override;
-};
 
 } // namespace ui

@@ -33,63 +33,62 @@ struct Property {
     std::string text;       // for String
 };
 
+// The properties that style sheets may set, by PropertyId and style-sheet
+// name; the cascade's compute gives the inherited ones their parent's value.
 #define UI_PROPERTIES(X) \
-    X(Display, "display", false) \
-    X(Position, "position", false) \
-    X(Top, "top", false) \
-    X(Right, "right", false) \
-    X(Bottom, "bottom", false) \
-    X(Left, "left", false) \
-    X(Width, "width", false) \
-    X(Height, "height", false) \
-    X(MinWidth, "min-width", false) \
-    X(MinHeight, "min-height", false) \
-    X(MaxWidth, "max-width", false) \
-    X(MaxHeight, "max-height", false) \
-    X(MarginTop, "margin-top", false) \
-    X(MarginRight, "margin-right", false) \
-    X(MarginBottom, "margin-bottom", false) \
-    X(MarginLeft, "margin-left", false) \
-    X(PaddingTop, "padding-top", false) \
-    X(PaddingRight, "padding-right", false) \
-    X(PaddingBottom, "padding-bottom", false) \
-    X(PaddingLeft, "padding-left", false) \
-    X(BorderTopWidth, "border-top-width", false) \
-    X(BorderRightWidth, "border-right-width", false) \
-    X(BorderBottomWidth, "border-bottom-width", false) \
-    X(BorderLeftWidth, "border-left-width", false) \
-    X(BorderColor, "border-color", false) \
-    X(BorderRadius, "border-radius", false) \
-    X(BoxSizing, "box-sizing", false) \
-    X(BackgroundColor, "background-color", false) \
-    X(Color, "color", true) \
-    X(Opacity, "opacity", false) \
-    X(FontFamily, "font-family", true) \
-    X(FontSize, "font-size", true) \
-    X(FontWeight, "font-weight", true) \
-    X(TextDecoration, "text-decoration", true) \
-    X(VerticalAlign, "vertical-align", false) \
-    X(WordBreak, "word-break", true) \
-    X(PointerEvents, "pointer-events", true) \
-    X(OverflowY, "overflow-y", false) \
-    X(FlexDirection, "flex-direction", false) \
-    X(JustifyContent, "justify-content", false) \
-    X(AlignItems, "align-items", false) \
-    X(FlexGrow, "flex-grow", false) \
-    X(FlexShrink, "flex-shrink", false) \
-    X(FlexBasis, "flex-basis", false)
+    X(Display, "display") \
+    X(Position, "position") \
+    X(Top, "top") \
+    X(Right, "right") \
+    X(Bottom, "bottom") \
+    X(Left, "left") \
+    X(Width, "width") \
+    X(Height, "height") \
+    X(MinWidth, "min-width") \
+    X(MinHeight, "min-height") \
+    X(MaxWidth, "max-width") \
+    X(MaxHeight, "max-height") \
+    X(MarginTop, "margin-top") \
+    X(MarginRight, "margin-right") \
+    X(MarginBottom, "margin-bottom") \
+    X(MarginLeft, "margin-left") \
+    X(PaddingTop, "padding-top") \
+    X(PaddingRight, "padding-right") \
+    X(PaddingBottom, "padding-bottom") \
+    X(PaddingLeft, "padding-left") \
+    X(BorderTopWidth, "border-top-width") \
+    X(BorderRightWidth, "border-right-width") \
+    X(BorderBottomWidth, "border-bottom-width") \
+    X(BorderLeftWidth, "border-left-width") \
+    X(BorderColor, "border-color") \
+    X(BorderRadius, "border-radius") \
+    X(BoxSizing, "box-sizing") \
+    X(BackgroundColor, "background-color") \
+    X(Color, "color") \
+    X(Opacity, "opacity") \
+    X(FontFamily, "font-family") \
+    X(FontSize, "font-size") \
+    X(FontWeight, "font-weight") \
+    X(TextDecoration, "text-decoration") \
+    X(VerticalAlign, "vertical-align") \
+    X(WordBreak, "word-break") \
+    X(PointerEvents, "pointer-events") \
+    X(OverflowY, "overflow-y") \
+    X(FlexDirection, "flex-direction") \
+    X(JustifyContent, "justify-content") \
+    X(AlignItems, "align-items") \
+    X(FlexGrow, "flex-grow") \
+    X(FlexShrink, "flex-shrink") \
+    X(FlexBasis, "flex-basis")
 
 enum class PropertyId : uint8_t {
-#define UI_PROPERTY_ID(id, name, inherited) id,
+#define UI_PROPERTY_ID(id, name) id,
     UI_PROPERTIES(UI_PROPERTY_ID)
 #undef UI_PROPERTY_ID
     Count
 };
 constexpr int PROPERTY_COUNT = static_cast<int>(PropertyId::Count);
 
-// The property's name in style sheets, and whether it is inherited.
-const char* property_name(PropertyId id);
-bool property_inherited(PropertyId id);
 // The property of a name, or Count.
 PropertyId property_by_name(const std::string& name);
 

@@ -2,7 +2,7 @@
 // takes operands already fetched, returns the result and sets the CCR as
 // the 68000 does. Operands and results are zero-extended to 32 bits.
 #pragma once
-#include "core/m68k/state.h"
+#include "core/m68k/cpu_state.h"
 
 // N and Z of a result.
 template <int S> inline uint32_t flags_nz(uint32_t r)

@@ -2,7 +2,7 @@
 // one of twelve modes; handlers are instantiated per mode so that operand
 // access compiles to straight-line code.
 #pragma once
-#include "core/m68k/state.h"
+#include "core/m68k/cpu_state.h"
 
 enum EaMode : int {
     EA_DN = 0,    // Dn

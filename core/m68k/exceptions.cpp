@@ -1,5 +1,5 @@
 // Exception processing for the exceptions that instructions raise.
-#include "core/m68k/state.h"
+#include "core/m68k/cpu_state.h"
 
 // Cycles of exception processing by vector, from the 68000 timing tables:
 // reset 40, bus and address error 50, illegal instruction, privilege

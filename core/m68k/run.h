@@ -3,7 +3,7 @@
 // two instructions are compiled into the loop as plain comparisons instead
 // of a call before every instruction.
 #pragma once
-#include "core/m68k/state.h"
+#include "core/m68k/cpu_state.h"
 
 // Handler of every opcode, filled by m68k_init.
 extern M68kHandler m68k_dispatch[0x10000];

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/machine/sched.h"
+
 void amiga_init(Machine& m)
 {
     std::memset(&m, 0, sizeof m);

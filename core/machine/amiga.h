@@ -7,6 +7,7 @@
 #include "core/machine/copper.h"
 #include "core/machine/denise.h"
 #include "core/machine/disk.h"
+#include "core/machine/log_keys.h"
 #include "core/machine/paula.h"
 #include "core/os/hle.h"
 
@@ -103,6 +104,7 @@ void amiga_init(Machine& m);
 uint32_t amiga_crc32(const uint8_t* data, uint32_t length);
 void amiga_fatal(Machine& m, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void amiga_logf(Machine& m, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Logs a line once per key (a LogKey, with its case ORed in); 128 keys are kept.
 void amiga_log_once(Machine& m, uint32_t key, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void amiga_attach(Machine& m, uint32_t role, uint8_t* image, int writable);
@@ -115,29 +117,3 @@ int amiga_insert(Machine& m, int drive, int role);
 // The frame loop and the line scheduler.
 int amiga_run_frame(Machine& m);
 uint64_t amiga_now(Machine& m);
-// Runs every chip from done up to the target cycle.
-void sched_catch_up(Machine& m, uint64_t target);
-// The catch-up and the planning of the next due cycle behind sched_sync.
-void sched_sync_due(Machine& m, uint64_t target);
-// Brings the chips up to the target only when one of them has work due by
-// then that the CPU could see (an interrupt, a register's value, a DMA read
-// of chip RAM); what they do before it is the same whenever it is done.
-// Only the checks between instructions plan; a catch-up inside one leaves
-// the due cycle at or before the next check.
-inline void sched_sync(Machine& m, uint64_t target)
-{
-    if (target >= m.sched_due)
-        sched_sync_due(m, target);
-}
-// The chips' state was changed from outside a catch-up (a register write,
-// the operating system, a hook): the due cycle is worked out again at the
-// next check.
-inline void sched_changed(Machine& m)
-{
-    m.sched_due = 0;
-}
-// Passes Paula the cycles up to the one given, inside a scheduler step: the
-// copper's writes to Paula's registers take effect at its slot.
-void sched_audio_to(Machine& m, uint64_t cycle);
-int sched_line(Machine& m, uint64_t cycles);
-int sched_hpos(Machine& m, uint64_t cycles);

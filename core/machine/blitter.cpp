@@ -135,7 +135,7 @@ void blit_start(Machine& m, uint16_t bltsize)
     BlitState& b = m.blit;
     const uint16_t enabled = DMAF_DMAEN | DMAF_BLTEN;
     if ((m.paula.dmacon & enabled) != enabled)
-        amiga_log_once(m, 0xA0000000, "blit started with blitter DMA off; run anyway");
+        amiga_log_once(m, LOG_BLIT_DMA_OFF, "blit started with blitter DMA off; run anyway");
     b.a_prev = 0;
     b.b_prev = 0;
     b.zero = 1;

@@ -57,7 +57,7 @@ static int copper_execute(Machine& m, int line)
     }
     uint32_t reg = c.ir1 & 0x1FE; // MOVE
     if (!move_allowed(c, reg)) {
-        amiga_log_once(m, 0x70000000u | reg, "copper stopped on a MOVE to 0x%03X", reg);
+        amiga_log_once(m, LOG_COPPER_STOPPED | reg, "copper stopped on a MOVE to 0x%03X", reg);
         c.phase = COPPER_STOPPED;
         return 0;
     }

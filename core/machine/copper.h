@@ -1,4 +1,4 @@
-// The copper and the custom register bus that it shares with the CPU.
+// The copper: its state section, its restarts and its stepping.
 #pragma once
 #include <cstdint>
 
@@ -25,10 +25,6 @@ struct CopperState {
     uint8_t cdang;   // COPCON danger bit
 };
 
-int custom_read(Machine& m, uint32_t offset);
-void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper);
-void custom_set_intreq(Machine& m, uint16_t bits);
-int custom_ipl(Machine& m);
 void copper_restart(Machine& m, int list);
 void copper_run(Machine& m, int line, int target_hpos);
 // The first cycle of the line at whose catch-up the copper uses a slot (a

@@ -3,6 +3,7 @@
 #include "core/machine/amiga.h"
 #include "core/machine/custom.h"
 #include "core/hooks/game.h"
+#include "core/machine/sched.h"
 
 // INTENA, INTREQ, DMACON and ADKCON take a set/clear write: bit 15 says
 // whether the other bits given are set or cleared.
@@ -59,7 +60,7 @@ int custom_read(Machine& m, uint32_t offset)
     case 0x00C: // JOY1DAT
         return joystick_word(ports.joy[1]);
     case 0x00E: // CLXDAT: bit 15 always reads 1
-        amiga_log_once(m, 0x5000000E, "collision detection is not emulated (CLXDAT read)");
+        amiga_log_once(m, LOG_CLXDAT_READ, "collision detection is not emulated (CLXDAT read)");
         return 0x8000;
     case 0x010: // ADKCONR
         return paula.adkcon;
@@ -92,7 +93,7 @@ int custom_read(Machine& m, uint32_t offset)
         sched_changed(m);
         return 0;
     default:
-        amiga_log_once(m, 0x50000000u | offset, "read of write-only custom register 0x%03X",
+        amiga_log_once(m, LOG_CUSTOM_READ | offset, "read of write-only custom register 0x%03X",
                        offset);
         return 0;
     }
@@ -159,7 +160,7 @@ static void dma_to_copper(Machine& m, int from_copper)
 
 static void log_ignored_write(Machine& m, uint32_t offset)
 {
-    amiga_log_once(m, 0x60000000u | offset, "write to custom register 0x%03X ignored", offset);
+    amiga_log_once(m, LOG_CUSTOM_WRITE | offset, "write to custom register 0x%03X ignored", offset);
 }
 
 void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper)
@@ -194,20 +195,20 @@ void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper)
         break;
     case 0x02A: // VPOSW
     case 0x02C: // VHPOSW
-        amiga_log_once(m, 0x60000000u | offset, "beam position write 0x%03X ignored", offset);
+        amiga_log_once(m, LOG_CUSTOM_WRITE | offset, "beam position write 0x%03X ignored", offset);
         break;
     case 0x02E: // COPCON
         copper.cdang = (value >> 1) & 1;
         break;
     case 0x030: // SERDAT
     case 0x032: // SERPER
-        amiga_log_once(m, 0x60000000u | offset, "serial port write 0x%03X ignored", offset);
+        amiga_log_once(m, LOG_CUSTOM_WRITE | offset, "serial port write 0x%03X ignored", offset);
         break;
     case 0x034: // POTGO
         paula.potgo = value;
         break;
     case 0x036: // JOYTEST
-        amiga_log_once(m, 0x60000036, "JOYTEST write ignored");
+        amiga_log_once(m, LOG_JOYTEST_WRITE, "JOYTEST write ignored");
         break;
     case 0x080: set_pointer_high(copper.cop1lc, value); break; // COP1LCH
     case 0x082: set_pointer_low(copper.cop1lc, value); break;  // COP1LCL
@@ -253,21 +254,25 @@ void custom_set_intreq(Machine& m, uint16_t bits)
 }
 
 // Paula's fixed priority encoding of the fourteen interrupt sources onto the
-// 68000's levels 1-6.
+// 68000's levels 1-6; together the levels cover all fourteen.
+const uint16_t custom_level_bits[8] = {
+    0,                                     // level 0: nothing
+    INTF_TBE | INTF_DSKBLK | INTF_SOFTINT, // level 1
+    INTF_PORTS,                            // level 2
+    INTF_COPER | INTF_VERTB | INTF_BLIT,   // level 3
+    INTF_AUD,                              // level 4: AUD0-AUD3
+    INTF_RBF | INTF_DSKSYNC,               // level 5
+    INTF_EXTER,                            // level 6
+    0,                                     // level 7: nothing
+};
+
 int custom_ipl(Machine& m)
 {
     uint16_t active = m.paula.intreq & m.paula.intena;
     if (!(m.paula.intena & INTF_INTEN) || !(active & 0x3FFF))
         return 0;
-    if (active & INTF_EXTER)
-        return 6;
-    if (active & (INTF_DSKSYNC | INTF_RBF))
-        return 5;
-    if (active & INTF_AUD)
-        return 4;
-    if (active & (INTF_COPER | INTF_VERTB | INTF_BLIT))
-        return 3;
-    if (active & INTF_PORTS)
-        return 2;
-    return 1; // TBE, DSKBLK or SOFTINT
+    int level = 6;
+    while (!(active & custom_level_bits[level]))
+        level--;
+    return level;
 }

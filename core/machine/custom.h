@@ -1,7 +1,10 @@
-// Bits of the interrupt and DMA control registers (INTENA, INTREQ, DMACON),
-// for the modules that read or raise them.
+// The custom register bus that the CPU and the copper share, the interrupt
+// request and level, and the bits of the interrupt and DMA control registers
+// (INTENA, INTREQ, DMACON) for the modules that read or raise them.
 #pragma once
 #include <cstdint>
+
+struct Machine;
 
 // INTREQ and INTENA bits.
 enum IntBits : uint16_t {
@@ -34,3 +37,12 @@ enum DmaBits : uint16_t {
     DMAF_BZERO = 0x2000,   // DMACONR only: the last blit's result was all zero
     DMAF_BBUSY = 0x4000,   // DMACONR only: blitter busy
 };
+
+int custom_read(Machine& m, uint32_t offset);
+void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper);
+void custom_set_intreq(Machine& m, uint16_t bits);
+// INTREQ bits of each 68000 interrupt level.
+extern const uint16_t custom_level_bits[8];
+// The interrupt level that Paula asks of the CPU: the highest level with an
+// enabled, requested bit, 0 for none.
+int custom_ipl(Machine& m);

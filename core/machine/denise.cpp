@@ -118,8 +118,8 @@ void denise_write(Machine& m, int reg, uint16_t value)
     case 0x108: d.bpl1mod = (int16_t)value; break; // BPL1MOD
     case 0x10A: d.bpl2mod = (int16_t)value; break; // BPL2MOD
     default: // BPLCON3, the plane data registers and the registers of later chips
-        amiga_log_once(m, 0x90000000u | (uint32_t)reg, "display register 0x%03X write ignored",
-                       reg);
+        amiga_log_once(m, LOG_DISPLAY_REGISTER | (uint32_t)reg,
+                       "display register 0x%03X write ignored", reg);
         break;
     }
 }
@@ -152,7 +152,7 @@ static void fetch_line(Machine& m, int start)
     bool hires = d.bplcon0 & BPLCON0_HIRES;
     int unit_words = hires ? 2 : 1;
     if (d.bplcon0 & (BPLCON0_HAM | BPLCON0_DBLPF))
-        amiga_log_once(m, 0x80000000u | (d.bplcon0 & (BPLCON0_HAM | BPLCON0_DBLPF)),
+        amiga_log_once(m, LOG_DISPLAY_MODE | (d.bplcon0 & (BPLCON0_HAM | BPLCON0_DBLPF)),
                        "BPLCON0 0x%04X: HAM and dual playfield render as a single playfield",
                        d.bplcon0);
     if ((m.paula.dmacon & BITPLANE_DMA) != BITPLANE_DMA || planes == 0 ||

@@ -8,6 +8,7 @@
 
 #include "core/machine/amiga.h"
 #include "core/hooks/game.h"
+#include "core/machine/custom.h"
 #include "core/machine/mem.h"
 #include "core/machine/mfm.h"
 
@@ -179,7 +180,7 @@ static void disk_dma(Machine& m, uint16_t dsklen)
     FloppyState& f = m.floppy;
     uint16_t adkcon = m.paula.adkcon;
     if (!(adkcon & ADKCON_FAST))
-        amiga_log_once(m, 0xD2000000, "disk DMA with ADKCON FAST clear; read as MFM");
+        amiga_log_once(m, LOG_DISK_SLOW, "disk DMA with ADKCON FAST clear; read as MFM");
 
     int cylinder = f.cylinder[drive];
     int head = drive_lines(m) & LINE_SIDE ? 0 : 1;

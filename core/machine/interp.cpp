@@ -5,11 +5,14 @@
 #include "core/machine/interp.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/machine/amiga.h"
 #include "core/m68k/m68k.h"
 #include "core/m68k/run.h"
+#include "core/machine/custom.h"
 #include "core/machine/mem.h"
+#include "core/machine/sched.h"
 
 // The machine that the core's memory callbacks serve, bound at every boot.
 static Machine* interp_m;
@@ -78,6 +81,14 @@ void interp_set_sr(CpuState& cpu, uint16_t sr)
     cpu.z = sr >> 2 & 1;
     cpu.v = sr >> 1 & 1;
     cpu.c = sr & 1;
+}
+
+void interp_change_sr(CpuState& cpu, uint16_t sr)
+{
+    bool was_super = cpu.sr & SR_S;
+    interp_set_sr(cpu, sr);
+    if (was_super != (bool)(sr & SR_S))
+        std::swap(cpu.a[7], cpu.other_sp);
 }
 
 // The core's register file holds A7 as the active stack pointer and the
@@ -174,11 +185,8 @@ int interp_run(Machine& m, int count, uint64_t target)
             sched_sync_due(m, m.cycles);
             level = custom_ipl(m);
         }
-        if (level) {
-            int mask = (int)(m68k_cpu.sr >> 8 & 7);
-            if (level > mask && m.cpu.ipl_seen > mask)
-                break;
-        }
+        if (level && interp_interrupt_due(level, m.cpu.ipl_seen, (int)(m68k_cpu.sr >> 8 & 7), false))
+            break;
         m.cpu.ipl_seen = (uint8_t)level;
         m.in_insn = 1;
         m68k_run(limits, (uint32_t)level);

@@ -4,6 +4,8 @@
 #include "core/machine/mem.h"
 
 #include "core/machine/amiga.h"
+#include "core/machine/custom.h"
+#include "core/machine/sched.h"
 #include "core/os/vectors.h"
 
 constexpr uint32_t CHIP_DECODE_END = 0x200000; // chip RAM is seen four times below this
@@ -17,12 +19,12 @@ static uint32_t addr24(uint32_t address)
 
 static void note_mirror(Machine& m, uint32_t address)
 {
-    amiga_log_once(m, 0x10000000 | address >> 16, "chip RAM mirror access at 0x%06X", address);
+    amiga_log_once(m, LOG_CHIP_MIRROR | address >> 16, "chip RAM mirror access at 0x%06X", address);
 }
 
 static void note_odd(Machine& m, uint32_t address)
 {
-    amiga_log_once(m, 0x40000000, "word access at odd address 0x%06X", address);
+    amiga_log_once(m, LOG_ODD_ACCESS, "word access at odd address 0x%06X", address);
 }
 
 // The RAM byte behind a 24-bit address, or none.
@@ -103,7 +105,7 @@ uint8_t mem_io_read8(Machine& m, uint32_t address)
         return (uint8_t)(address & 1 ? word : word >> 8);
     }
     if (!is_reserved(address))
-        amiga_log_once(m, 0x20000000 | address >> 12, "read from unmapped 0x%06X", address);
+        amiga_log_once(m, LOG_UNMAPPED_READ | address >> 12, "read from unmapped 0x%06X", address);
     return 0;
 }
 
@@ -121,7 +123,7 @@ void mem_io_write8(Machine& m, uint32_t address, uint8_t value)
         custom_register_write(m, address & 0x1FE, (uint16_t)(value << 8 | value));
         return;
     }
-    amiga_log_once(m, 0x30000000 | address >> 12, "write to unmapped 0x%06X", address);
+    amiga_log_once(m, LOG_UNMAPPED_WRITE | address >> 12, "write to unmapped 0x%06X", address);
 }
 
 uint8_t mem_read8_slow(Machine& m, uint32_t address)

@@ -7,6 +7,7 @@
 #include "core/machine/paula.h"
 
 #include "core/machine/amiga.h"
+#include "core/machine/custom.h"
 #include "core/machine/mem.h"
 
 constexpr uint32_t COLOUR_CLOCK_HZ = 3546895; // PAL colour clock
@@ -80,7 +81,7 @@ void paula_audio_write(Machine& m, int channel, int offset, uint16_t value)
     case 10: // AUDxDAT
         ch.dat = value;
         if (!ch.active)
-            amiga_log_once(m, 0xB0000000, "audio written by the CPU (AUDxDAT), not emulated");
+            amiga_log_once(m, LOG_AUDIO_BY_CPU, "audio written by the CPU (AUDxDAT), not emulated");
         break;
     default:
         break;

@@ -4,10 +4,12 @@
 // scan line.
 #include "core/machine/amiga.h"
 #include "core/hooks/game.h"
+#include "core/machine/custom.h"
 #include "core/machine/interp.h"
 #include "core/m68k/m68k.h"
-#include "core/m68k/state.h"
+#include "core/m68k/cpu_state.h"
 #include "core/machine/mem.h"
+#include "core/machine/sched.h"
 
 // Dispatches in a row that take no emulated time and leave the PC in the
 // reserved range; a correct system call chain never comes near this.
@@ -24,12 +26,7 @@ static void enter_interrupt(Machine& m, int level)
 {
     CpuState& cpu = m.cpu;
     uint16_t old = interp_sr(cpu);
-    interp_set_sr(cpu, (uint16_t)(((old & 0x78FF) | level << 8) | SR_S));
-    if (!(old & SR_S)) {
-        uint32_t user_sp = cpu.a[7];
-        cpu.a[7] = cpu.other_sp;
-        cpu.other_sp = user_sp;
-    }
+    interp_change_sr(cpu, (uint16_t)(((old & 0x78FF) | level << 8) | SR_S));
     cpu.a[7] -= 4;
     mem_write32(m, cpu.a[7], cpu.pc);
     cpu.a[7] -= 2;
@@ -55,27 +52,15 @@ int amiga_run_frame(Machine& m)
         int mask = m.cpu.sr >> 8 & 7;
         bool dispatch = false;
         bool run = false;
-        if (in_reserved(pc)) {
-            if (level > mask) {
-                enter_interrupt(m, level);
-                dispatch = in_reserved(m.cpu.pc & 0xFFFFFF);
-                run = !dispatch;
-            } else {
-                dispatch = true;
-            }
-        } else if (m.cpu.stopped) {
-            if (level > mask) {
-                enter_interrupt(m, level);
-                dispatch = in_reserved(m.cpu.pc & 0xFFFFFF);
-                run = !dispatch;
-            } else {
-                m.cycles = line_end;
-                now = line_end;
-            }
-        } else if (level > mask && m.cpu.ipl_seen > mask) {
+        if (interp_interrupt_due(level, m.cpu.ipl_seen, mask, in_reserved(pc) || m.cpu.stopped)) {
             enter_interrupt(m, level);
             dispatch = in_reserved(m.cpu.pc & 0xFFFFFF);
             run = !dispatch;
+        } else if (in_reserved(pc)) {
+            dispatch = true;
+        } else if (m.cpu.stopped) {
+            m.cycles = line_end;
+            now = line_end;
         } else {
             run = true;
         }

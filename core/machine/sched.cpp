@@ -2,9 +2,12 @@
 // line per step, with the frame and line events at the line starts; and
 // the due cycle, the first at which any chip next does something that the
 // CPU could see, before which a catch-up can wait.
+#include "core/machine/sched.h"
+
 #include <algorithm>
 
 #include "core/machine/amiga.h"
+#include "core/machine/custom.h"
 
 constexpr uint64_t FRAME_LINES = 313;  // PAL lines per frame
 

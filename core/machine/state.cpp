@@ -96,11 +96,11 @@ static bool count_fits(int32_t count, int32_t most)
 static bool hle_fits(const HleState& h)
 {
     if (!count_fits(h.frame_depth, HLE_MAX_FRAMES) || !count_fits(h.soft_count, HLE_MAX_SOFTINTS) ||
-        !count_fits(h.stub_count, 7))
+        !count_fits(h.stub_count, HLE_MAX_STUBS))
         return false;
-    if (!count_fits(h.input_queued, 16) || !count_fits(h.input_handed, h.input_queued))
+    if (!count_fits(h.input_queued, HLE_MAX_INPUT_EVENTS) || !count_fits(h.input_handed, h.input_queued))
         return false;
-    if (!count_fits(h.assign_count, 8) || !count_fits(h.volume_count, 8))
+    if (!count_fits(h.assign_count, DOS_MAX_ASSIGNS) || !count_fits(h.volume_count, DOS_MAX_VOLUMES))
         return false;
     if (h.script_drive < -1 || h.script_drive > 3)
         return false;

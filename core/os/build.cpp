@@ -203,7 +203,6 @@ static void build_intuition(Machine& m)
     hle_build_library(m, {hle_intuition_vectors, 80, NT_LIBRARY, 34, 0, 0xC02C80});
     hle_add_tail(m, EXEC_LIBLIST, HLE_INTUITION_BASE);
     hle_int_build(m);
-    hle_res_build(m);
 }
 
 // The bootblock's IOExtTD and its reply port, signalling the boot task.

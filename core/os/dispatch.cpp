@@ -4,22 +4,12 @@
 #include "core/machine/amiga.h"
 #include "core/machine/cia.h"
 #include "core/machine/custom.h"
+#include "core/machine/sched.h"
 #include "core/os/hle.h"
 #include "core/os/structs.h"
 #include "core/os/vectors.h"
 #include "core/machine/interp.h"
-#include "core/m68k/state.h"
-
-const uint16_t hle_level_bits[8] = {
-    0,                                     // level 0: nothing
-    INTF_TBE | INTF_DSKBLK | INTF_SOFTINT, // level 1
-    INTF_PORTS,                            // level 2
-    INTF_COPER | INTF_VERTB | INTF_BLIT,   // level 3
-    INTF_AUD,                              // level 4: AUD0-AUD3
-    INTF_RBF | INTF_DSKSYNC,               // level 5
-    INTF_EXTER,                            // level 6
-    0,                                     // level 7: nothing
-};
+#include "core/m68k/cpu_state.h"
 
 constexpr int SOFTINT_BIT = 2; // INTF_SOFTINT
 constexpr uint8_t CIA_SDR = 12; // serial data register
@@ -40,13 +30,7 @@ static void return_from_exception(Machine& m)
     uint16_t sr = hle_r16(m, cpu.a[7]);
     cpu.pc = hle_r32(m, cpu.a[7] + 2);
     cpu.a[7] += 6;
-    bool was_super = cpu.sr & SR_S;
-    interp_set_sr(cpu, sr);
-    if (was_super != (bool)(sr & SR_S)) {
-        uint32_t sp = cpu.a[7];
-        cpu.a[7] = cpu.other_sp;
-        cpu.other_sp = sp;
-    }
+    interp_change_sr(cpu, sr);
 }
 
 // The registers an interrupt may change that the interrupted code expects
@@ -155,7 +139,7 @@ void hle_next_soft(Machine& m, const HleFrame& frame)
 // requested INTREQ bit of that level through its IntVects entry.
 static void deliver_interrupt(Machine& m, int level)
 {
-    uint16_t bits = m.paula.intena & m.paula.intreq & hle_level_bits[level];
+    uint16_t bits = m.paula.intena & m.paula.intreq & custom_level_bits[level];
     if (!bits || !(m.paula.intena & INTF_INTEN)) {
         return_from_exception(m);
         return;
@@ -307,7 +291,6 @@ static int internal_entry(Machine& m, uint32_t offset)
         hle_gfx_vblank(m);
         hle_input_vblank(m);
         hle_int_vblank(m);
-        hle_timer_vblank(m);
         set_z_and_return(m);
         return 0;
     case HLE_PORTS_SERVER:

@@ -20,8 +20,6 @@ constexpr uint32_t DOS_INFO = 0xC03880;         // the DosInfo of the system ima
 constexpr uint32_t DOS_DEVINFO = DOS_INFO + 4;  // di_DevInfo: BPTR of the first DosList node
 constexpr uint32_t DOS_NAME_BUFFER = 256;       // bytes of a name argument with its NUL
 constexpr uint32_t DOS_MEMF = 0x10001;          // MEMF_PUBLIC | MEMF_CLEAR
-constexpr int DOS_MAX_VOLUMES = 8;              // volume slots in HleState
-constexpr int DOS_MAX_ASSIGNS = 8;              // assign slots in HleState
 
 // Process fields read and written by dos.
 constexpr uint32_t PR_RESULT2 = 148;    // pr_Result2: the IoErr code
@@ -102,7 +100,6 @@ void dos_vec_current_dir(Machine& m);
 void dos_vec_device_proc(Machine& m);
 
 // Open files: the handle table of HleState and the FileHandles behind it.
-constexpr int DOS_MAX_HANDLES = 16;       // handle slots; slot 0 is the console
 constexpr uint8_t DOS_KIND_NIL = 254;     // DosHandleSlot kind of a NIL: handle
 constexpr uint8_t DOS_KIND_CONSOLE = 255; // DosHandleSlot kind of the console
 constexpr uint32_t FH_INTERACTIVE = 4;    // fh_Port: non-zero for an interactive handle

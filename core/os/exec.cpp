@@ -7,13 +7,14 @@
 
 #include "core/machine/amiga.h"
 #include "core/machine/custom.h"
+#include "core/os/exec.h"
 #include "core/os/hle.h"
 #include "core/os/dos.h"
 #include "core/os/structs.h"
 #include "core/os/vectors.h"
 #include "core/machine/interp.h"
 #include "core/m68k/m68k.h"
-#include "core/m68k/state.h"
+#include "core/m68k/cpu_state.h"
 
 // ExecBase fields beyond those every library uses.
 constexpr uint32_t EXEC_TDNESTCNT = HLE_EXEC_BASE + 295;      // TDNestCnt, -1 = multitasking on
@@ -44,15 +45,6 @@ static uint32_t pop_return(Machine& m)
     return pc;
 }
 
-// Swaps the active and the inactive stack pointer, as the 68000 does when
-// the supervisor bit changes.
-static void swap_stacks(CpuState& cpu)
-{
-    uint32_t sp = cpu.a[7];
-    cpu.a[7] = cpu.other_sp;
-    cpu.other_sp = sp;
-}
-
 // Supervisor: the routine in A5 runs in supervisor mode on an exception
 // frame of the caller's return address and SR, and ends with RTE.
 static int supervisor(Machine& m)
@@ -60,13 +52,11 @@ static int supervisor(Machine& m)
     CpuState& cpu = m.cpu;
     uint32_t pc = pop_return(m);
     uint16_t sr = interp_sr(cpu);
-    if (!(cpu.sr & SR_S))
-        swap_stacks(cpu);
+    interp_change_sr(cpu, (uint16_t)(sr | SR_S));
     cpu.a[7] -= 4;
     hle_w32(m, cpu.a[7], pc);
     cpu.a[7] -= 2;
     hle_w16(m, cpu.a[7], sr);
-    cpu.sr |= SR_S;
     cpu.pc = cpu.a[5];
     return 1;
 }

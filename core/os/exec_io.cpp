@@ -5,6 +5,7 @@
 #include "core/machine/amiga.h"
 #include "core/hooks/game.h"
 #include "core/machine/custom.h"
+#include "core/os/exec.h"
 #include "core/os/hle.h"
 #include "core/os/structs.h"
 #include "core/os/vectors.h"

@@ -2,6 +2,7 @@
 // emulated memory, and the allocator that AllocMem, AllocAbs, FreeMem and
 // every native part of the system use.
 #include "core/machine/amiga.h"
+#include "core/os/exec.h"
 #include "core/os/hle.h"
 #include "core/os/structs.h"
 

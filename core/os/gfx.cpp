@@ -2,6 +2,7 @@
 // the display side's initialisers, colours, colour maps, rasters and the
 // beam. The drawing, region and sprite vectors live beside their work.
 #include "core/machine/amiga.h"
+#include "core/machine/sched.h"
 #include "core/os/draw.h"
 #include "core/os/gfx.h"
 #include "core/os/hle.h"
@@ -43,7 +44,7 @@ void hle_gfx_init_rastport(Machine& m, uint32_t rastport)
     hle_w8(m, rastport + RP_AOLPEN, 0xFF);
     hle_w8(m, rastport + RP_DRAWMODE, JAM2);
     hle_w16(m, rastport + RP_LINEPTRN, 0xFFFF);
-    amiga_log_once(m, 0xC1000000, "InitRastPort: rp_Font left 0, there is no ROM font");
+    amiga_log_once(m, LOG_RASTPORT_FONT, "InitRastPort: rp_Font left 0, there is no ROM font");
 }
 
 static void init_bitmap(Machine& m, uint32_t bitmap, uint32_t depth, uint32_t width,

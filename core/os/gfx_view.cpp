@@ -280,7 +280,7 @@ void hle_gfx_load_view(Machine& m, uint32_t view)
 {
     hle_w32(m, HLE_GFX_BASE + GFX_ACTIVIEW, view);
     if (!view) {
-        amiga_log_once(m, 0xC00000DE, "LoadView(NULL): ActiView cleared, copper left alone");
+        amiga_log_once(m, LOG_LOADVIEW_NULL, "LoadView(NULL): ActiView cleared, copper left alone");
         return;
     }
     if (uint32_t cpr = hle_r32(m, view + V_LOFCPRLIST))

@@ -156,7 +156,3 @@ void hle_jump_table(Machine& m, uint32_t base, uint32_t negsize, uint32_t page)
         hle_w32(m, base - k + 2, HLE_BASE + page * 0x1000 + k);
     }
 }
-
-void hle_res_build(Machine&) {}
-
-void hle_timer_vblank(Machine&) {}

@@ -58,7 +58,7 @@ constexpr uint32_t HLE_BOOT_TASK = 0xC01570;      // the Task that ThisTask name
 constexpr uint32_t HLE_BOOT_REQUEST = 0xC014E2;   // the bootblock's IOExtTD
 constexpr uint32_t HLE_BOOT_PORT = 0xC02D00;      // its reply port
 constexpr uint32_t HLE_INPUT_HANDLERS = 0xC02E70; // input.device's handler List
-constexpr uint32_t HLE_INPUT_EVENTS = 0xC02F00;   // input.device's 16 InputEvents
+constexpr uint32_t HLE_INPUT_EVENTS = 0xC02F00;   // input.device's HLE_MAX_INPUT_EVENTS InputEvents
 constexpr uint32_t HLE_DOS_ROMTAG = 0xC03700;     // dos.library's Resident
 
 // ExecBase fields and the interrupt vectors inside it.
@@ -71,8 +71,6 @@ constexpr uint32_t EXEC_INTVECTS = HLE_EXEC_BASE + 84;   // IntVects[16], 12 byt
 
 // Units DF0-DF3 of trackdisk.device.
 extern const uint32_t hle_td_units[4];
-// INTREQ bits served by each 68000 interrupt level.
-extern const uint16_t hle_level_bits[8];
 
 // What an HleFrame continues when the 68000 code it called returns.
 enum HleFrameKind : int32_t {
@@ -94,8 +92,15 @@ struct HleFrame {
     uint32_t save[6]; // interrupts: D0 D1 A0 A1 A5 A6 of the interrupted code
 };
 
-constexpr int HLE_MAX_FRAMES = 8;   // continuations outstanding at most
-constexpr int HLE_MAX_SOFTINTS = 16; // software interrupts queued at most
+// The sizes of HleState's arrays; the state code checks a loaded state's
+// counts against the same constants.
+constexpr int HLE_MAX_FRAMES = 8;        // continuations outstanding at most
+constexpr int HLE_MAX_SOFTINTS = 16;     // software interrupts queued at most
+constexpr int HLE_MAX_STUBS = 7;         // stub libraries, on pages 8-14
+constexpr int HLE_MAX_INPUT_EVENTS = 16; // input.device's InputEvents
+constexpr int DOS_MAX_HANDLES = 16;      // dos file slots; slot 0 is the console
+constexpr int DOS_MAX_ASSIGNS = 8;       // dos assign slots
+constexpr int DOS_MAX_VOLUMES = 8;       // dos volume slots
 
 // One open dos file (slot 0 is the console).
 struct DosHandleSlot {
@@ -160,7 +165,7 @@ struct HleState {
     uint8_t td_motor;                  // trackdisk motor state
     uint8_t reserved0[3];              // padding, always 0
     uint32_t calls[8][256];            // calls per library page 0-7 and vector slot; survive resets
-    uint32_t stub_bases[7];            // bases of the stub libraries on pages 8-14
+    uint32_t stub_bases[HLE_MAX_STUBS]; // bases of the stub libraries on pages 8-14
     int32_t stub_count;                // stub libraries made
 
     // input.device
@@ -184,11 +189,11 @@ struct HleState {
     int8_t script_drive;               // drive of S:Startup-Sequence
     uint32_t script_block;             // its header block
     uint32_t script_pos;               // byte offset of its next line
-    DosHandleSlot handles[16];         // open files; slot 0 is the console
-    DosAssignSlot assigns[8];          // the assigns
+    DosHandleSlot handles[DOS_MAX_HANDLES]; // open files; slot 0 is the console
+    DosAssignSlot assigns[DOS_MAX_ASSIGNS]; // the assigns
     int32_t assign_count;              // assigns in use
     char volume_names[4][32];          // volume name in DF0-DF3, empty for none
-    DosVolumeSlot volumes[8];          // every volume seen since boot
+    DosVolumeSlot volumes[DOS_MAX_VOLUMES]; // every volume seen since boot
     int32_t volume_count;              // volumes in use
     OverlayRecord overlays[4];         // overlaid programs loaded
     uint32_t cli_process;              // the Initial CLI's Process
@@ -268,45 +273,9 @@ void hle_free(Machine& m, uint32_t address, uint32_t size);
 uint32_t hle_avail(Machine& m, uint32_t requirements);
 // The slow and chip MemHeaders of the system image, on MemList.
 void hle_mem_init(Machine& m);
-// One free chunk of a MemHeader's table.
-struct HleChunk {
-    uint32_t address; // first byte
-    uint32_t size;    // bytes
-};
-// Links the chunks in order as the header's whole free list.
-void hle_mem_set(Machine& m, uint32_t header, const HleChunk* chunks, int count);
-// exec's memory vectors.
-void exec_vec_alloc_mem(Machine& m);
-void exec_vec_alloc_abs(Machine& m);
-void exec_vec_free_mem(Machine& m);
-void exec_vec_avail_mem(Machine& m);
-void exec_vec_free_entry(Machine& m);
-void exec_vec_alloc_vec(Machine& m);
-void exec_vec_free_vec(Machine& m);
 
 // exec: waits, ports and I/O. IORequest bit IOF_QUICK of io_Flags.
 constexpr uint8_t IOF_QUICK = 1;
-// exec's wait and I/O vectors; those that return int may wait, as the
-// vector handlers do.
-int exec_vec_wait(Machine& m);
-int exec_vec_wait_port(Machine& m);
-void exec_vec_open_device(Machine& m);
-int exec_vec_do_io(Machine& m);
-void exec_vec_send_io(Machine& m);
-void exec_vec_check_io(Machine& m);
-int exec_vec_wait_io(Machine& m);
-void exec_vec_abort_io(Machine& m);
-void exec_vec_close_device(Machine& m);
-void exec_vec_create_io_request(Machine& m);
-void exec_vec_create_msg_port(Machine& m);
-// Waits for signals of mask, for a message on port or for a request to come
-// back: 0 when the wait is already over, 1 when PC was moved to HLE_WAIT.
-int hle_wait(Machine& m, uint32_t mask, uint32_t port, uint32_t request);
-// WaitIO: returns like hle_wait.
-int hle_wait_io(Machine& m, uint32_t request);
-// Hands a request to its device: 1 finished (and replied unless IOF_QUICK),
-// 0 kept by the device, -1 no such device (the run has ended).
-int hle_begin_io(Machine& m, uint32_t request);
 // A message back to its sender: onto mn_ReplyPort, or freed when it has none.
 void hle_reply_msg(Machine& m, uint32_t message);
 // Cause: queues a software interrupt (once until it runs) and requests SOFTINT.
@@ -314,19 +283,6 @@ void hle_cause(Machine& m, uint32_t interrupt);
 // AllocSignal: the bit number (any free one for a negative number), or -1.
 int32_t hle_exec_alloc_signal(Machine& m, int32_t number);
 void hle_exec_free_signal(Machine& m, uint32_t number);
-
-// exec's library vectors; the opens may call the library's 68000 code.
-void exec_vec_find_resident(Machine& m);
-int exec_vec_old_open_library(Machine& m);
-void exec_vec_close_library(Machine& m);
-void exec_vec_set_function(Machine& m);
-int exec_vec_open_library(Machine& m);
-// exec RawDoFmt: calls the program's putChProc through continuations.
-int hle_exec_raw_do_fmt(Machine& m);
-// Formats the text of a RawDoFmt format and data stream into a new block
-// (MEMF_PUBLIC) of count bytes, the NUL included: its address, or 0 after a
-// fatal error. data_end is where the data stream ends.
-uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, uint32_t& data_end);
 
 // Device entry points that exec's I/O reaches besides trackdisk's. An input
 // request is always finished in the call; an audio request is finished (1)
@@ -351,9 +307,6 @@ void hle_build(Machine& m);
 void hle_td_io(Machine& m, uint32_t request);
 // Refreshes dos's volumes after a disk change.
 void hle_dos_mount(Machine& m);
-// The resources of the system image: none is built, every call to one is
-// refused.
-void hle_res_build(Machine& m);
 
 // Native work reached through internal entries and continuations.
 void boot_return(Machine& m);
@@ -364,7 +317,6 @@ void hle_dos_time(Machine& m, uint32_t& seconds, uint32_t& micros);
 void hle_gfx_vblank(Machine& m);
 void hle_input_vblank(Machine& m);
 void hle_int_vblank(Machine& m);
-void hle_timer_vblank(Machine& m);
 void hle_input_key(Machine& m, uint8_t serial_data);
 void hle_int_input(Machine& m);
 void hle_audio_interrupt(Machine& m, int channel);

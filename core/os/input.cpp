@@ -2,12 +2,13 @@
 // the mouse counters of port 0 become InputEvents in a fixed array of 16 in
 // emulated memory, which the handler chain gets at the end of the interrupt
 // that queued them. Nothing is produced until the device is active.
+#include <algorithm>
+
 #include "core/machine/amiga.h"
 #include "core/os/hle.h"
 #include "core/os/structs.h"
 #include "core/os/vectors.h"
 
-constexpr int MAX_EVENTS = 16;
 // InputEvent: ie_NextEvent +0, ie_Class +4, ie_SubClass +5, ie_Code u16 +6,
 // ie_Qualifier u16 +8, ie_X +10, ie_Y +12, ie_TimeStamp +14 (two longwords).
 constexpr uint32_t EVENT_SIZE = 22;
@@ -56,8 +57,8 @@ void hle_input_event(Machine& m, uint8_t ie_class, uint16_t code, int32_t x, int
 {
     HleState& h = m.hle;
     int slot = h.input_queued < 0 ? 0 : h.input_queued;
-    if (slot >= MAX_EVENTS) {
-        amiga_log_once(m, 0xE0000000, "input.device event queue full; event dropped");
+    if (slot >= HLE_MAX_INPUT_EVENTS) {
+        amiga_log_once(m, LOG_INPUT_QUEUE_FULL, "input.device event queue full; event dropped");
         return;
     }
     // The buttons are those held now, not those the event reports.
@@ -154,7 +155,7 @@ bool hle_input_pending(Machine& m)
 void hle_input_take(Machine& m)
 {
     HleState& h = m.hle;
-    int queued = h.input_queued < 0 ? 0 : h.input_queued > MAX_EVENTS ? MAX_EVENTS : h.input_queued;
+    int queued = std::clamp(h.input_queued, 0, HLE_MAX_INPUT_EVENTS);
     int handed = h.input_handed < 0 ? 0 : h.input_handed > queued ? queued : h.input_handed;
     int kept = queued - handed;
     for (int i = 0; i < kept; i++) {
@@ -183,8 +184,8 @@ void hle_input_io(Machine& m, uint32_t request)
         // Resetting, the mouse's thresholds and ports and the key repeat
         // change nothing that this device produces.
         if (command == CMD_RESET || (command >= IND_SETTHRESH && command <= IND_SETMTRIG)) {
-            amiga_log_once(m, 0xE1000000 + command, "input.device command %u accepted and ignored",
-                           command);
+            amiga_log_once(m, LOG_INPUT_COMMAND + command,
+                           "input.device command %u accepted and ignored", command);
             break;
         }
         amiga_fatal(m, "input.device command %u is not implemented", command);

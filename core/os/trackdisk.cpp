@@ -42,7 +42,7 @@ static void log_load(Machine& m, int drive, uint32_t offset, uint32_t length, ui
             return;
     }
     if (used == LOAD_LOG_SIZE) {
-        amiga_log_once(m, 0xD1000000, "load log full; later loads are not recorded");
+        amiga_log_once(m, LOG_LOAD_LOG_FULL, "load log full; later loads are not recorded");
         return;
     }
     // Field by field on a cleared entry: the padding goes into state files.
@@ -157,7 +157,7 @@ void hle_td_io(Machine& m, uint32_t request)
         return;
     case 20: // TD_ADDCHANGEINT
     case 21: // TD_REMCHANGEINT
-        amiga_log_once(m, 0xD0000000 | io_command, "TD_%sCHANGEINT stored but never fired",
+        amiga_log_once(m, LOG_TD_CHANGEINT | io_command, "TD_%sCHANGEINT stored but never fired",
                        io_command == 20 ? "ADD" : "REM");
         return;
     default:

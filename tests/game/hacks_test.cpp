@@ -5,6 +5,7 @@
 #include "core/m68k/m68k.h"
 #include "game/vorthane.h"
 #include "game_dumps.h"
+#include "sdl/settings.h"
 #include "tests/support/machine_fixture.h"
 
 TEST(VorthaneHacks, SettingsRefuseWhatDoesNotFit)
@@ -35,6 +36,25 @@ TEST(VorthaneHacks, HooksFollowTheValues)
     ASSERT_EQ(game_hack_set(*m, 2, 0), 0);
     EXPECT_EQ(game_system_cursor(*m), 0);
     EXPECT_EQ(m->fatal, 0u);
+}
+
+// The host hides the game's pointer sprites only while the system-cursor
+// hack is on and the mouse moves the pointer through the system cursor.
+TEST(VorthaneHacks, HostHidesThePointerWithTheSystemCursorOnly)
+{
+    struct Case {
+        uint32_t hack;
+        int captured;
+        uint32_t hidden;
+    };
+    const Case cases[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 1}, {1, 1, 0}};
+    auto m = make_machine();
+    for (const Case& c : cases) {
+        ASSERT_EQ(game_hack_set(*m, 2, c.hack), 0);
+        m->hide_pointer = 1 - c.hidden;
+        sdl_settings_push(*m, c.captured);
+        EXPECT_EQ(m->hide_pointer, c.hidden) << c.hack << " " << c.captured;
+    }
 }
 
 TEST(VorthaneHacks, GuardNotKnownYetLeavesTheGamesCodeToRun)

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "sdl/gl.h"
+#include "gl/gl.h"
 
 static const char* version_text;
 static const char* absent;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "sdl/settings.h"
@@ -38,12 +39,23 @@ static std::string load_text(const TempDir& dir, const std::string& text,
     return path;
 }
 
+// The defaults that the user documentation gives, by setting; a setting
+// added without its documented default here does not compile.
+struct SettingDefault {
+    SdlSettingNo no;
+    int value;
+};
+constexpr SettingDefault documented_defaults[] = {
+    {SETTING_MOUSE_CAPTURE, 0}, {SETTING_SCALE, 1}, {SETTING_FULLSCREEN, 0},
+    {SETTING_CRT, 0},           {SETTING_STEREO, 1},
+};
+static_assert(std::size(documented_defaults) == SETTING_COUNT);
+
 // Runs first in its program: nothing has been loaded or applied yet.
 TEST(SettingsValues, StartAtTheDefaults)
 {
-    const int defaults[SETTING_COUNT] = {0, 1, 0, 0, 1};
-    for (int no = 0; no < SETTING_COUNT; no++)
-        EXPECT_EQ(sdl_setting(no), defaults[no]) << sdl_settings[no].id;
+    for (const SettingDefault& d : documented_defaults)
+        EXPECT_EQ(sdl_setting(d.no), d.value) << sdl_settings[d.no].id;
     EXPECT_EQ(sdl_scale_forced(), 0);
 }
 
@@ -283,9 +295,8 @@ TEST(SettingsChoose, RefusesWhatIsOutOfRange)
         sdl_settings_choose(*m, c.is_hack, c.no, c.value);
         EXPECT_TRUE(read_file(path).empty()) << c.is_hack << " " << c.no << " " << c.value;
     }
-    const int defaults[SETTING_COUNT] = {0, 1, 0, 0, 1};
-    for (int no = 0; no < SETTING_COUNT; no++)
-        EXPECT_EQ(sdl_setting(no), defaults[no]);
+    for (const SettingDefault& d : documented_defaults)
+        EXPECT_EQ(sdl_setting(d.no), d.value) << sdl_settings[d.no].id;
     EXPECT_EQ(sdl_hack_value(*m, 0), 0u);
     EXPECT_EQ(sdl_hack_value(*m, 1), 1u);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/machine/custom.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {

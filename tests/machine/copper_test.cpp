@@ -10,6 +10,7 @@
 #include "asm/run_nop_loop.h"
 #include "core/machine/custom.h"
 #include "core/machine/interp.h"
+#include "core/machine/sched.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/machine/mem.h"
+#include "core/machine/custom.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/machine/custom.h"
+#include "core/machine/sched.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/machine/mfm.h"
+#include "core/machine/sched.h"
 #include "tests/support/adf_builder.h"
 #include "tests/support/machine_fixture.h"
 

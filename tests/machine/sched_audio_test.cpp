@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/machine/mem.h"
+#include "core/machine/sched.h"
 #include "core/machine/state.h"
 #include "tests/support/machine_fixture.h"
 

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "core/machine/custom.h"
+#include "core/machine/sched.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {

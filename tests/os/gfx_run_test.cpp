@@ -12,6 +12,7 @@
 #include "asm/gfx_view.h"
 #include "core/machine/boot.h"
 #include "core/machine/interp.h"
+#include "core/machine/sched.h"
 #include "core/os/gfx.h"
 #include "core/os/hle.h"
 #include "tests/support/machine_fixture.h"

@@ -56,7 +56,9 @@ protected:
         ui::DataModelConstructor c = context->CreateDataModel("m");
         c.Bind("a", &a);
         c.Bind("inner", &inner);
+        model = c.GetModelHandle();
     }
+    ui::DataModelHandle model;
     bool a = true;
     std::string inner;
 };
@@ -127,7 +129,7 @@ TEST_F(HostileTest, BoundedShapesStillShowWhatTheySay)
     EXPECT_EQ(by_id("big")->children.at(0)->text, "1e+23");
     EXPECT_NE(document->GetElementById("deepest"), nullptr);
     a = false;
-    context->GetDataModel("m").DirtyVariable("a");
+    model.DirtyVariable("a");
     context->Update();
     EXPECT_EQ(by_id("chain")->children.at(0)->text, "0");
 }

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sdl/gl.h"
+#include "gl/gl.h"
 #include "tests/ui/ui_support.h"
 #include "tests/support/xvfb.h"
 #include "ui/gl3.h"

@@ -4,6 +4,7 @@
 
 #include "core/hooks/game.h"
 #include "core/machine/interp.h"
+#include "core/machine/sched.h"
 #include "core/os/hle.h"
 #include "tests/support/lockstep.h"
 #include "tests/support/machine_fixture.h"

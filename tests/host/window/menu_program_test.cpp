@@ -20,7 +20,7 @@
 #include "asm/headless_idle.h"
 #include "core/machine/amiga.h"
 #include "sdl/disks.h"
-#include "sdl/gl.h"
+#include "gl/gl.h"
 #include "sdl/menu.h"
 #include "sdl/menu_state.h"
 #include "sdl/settings.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/hooks/game.h"
+#include "core/machine/custom.h"
 #include "tests/support/machine_fixture.h"
 
 const GameDef game_def = {"joytest", "Joystick Test", nullptr, 0, {-1, -1, -1, -1}, nullptr, 1, 0,

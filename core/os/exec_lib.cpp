@@ -11,6 +11,7 @@
 
 #include "core/machine/amiga.h"
 #include "core/machine/mem.h"
+#include "core/os/exec.h"
 #include "core/os/hle.h"
 #include "core/os/dos.h"
 #include "core/os/structs.h"
@@ -21,7 +22,6 @@ constexpr uint8_t LIBF_CHANGED = 2; // lib_Flags: a vector was changed
 
 // A stub is one block: 682 JMP slots into its page, the Library, and its
 // name right behind the Library.
-constexpr int MAX_STUBS = 7;
 constexpr uint32_t STUB_NEGSIZE = 4092;
 constexpr uint32_t STUB_POSSIZE = 34;
 constexpr uint32_t STUB_BLOCK = STUB_NEGSIZE + STUB_POSSIZE + 64;
@@ -52,7 +52,7 @@ static void add_open_count(Machine& m, uint32_t base, int delta)
 
 static bool is_stub(Machine& m, uint32_t node)
 {
-    for (int i = 0; i < m.hle.stub_count && i < MAX_STUBS; i++)
+    for (int i = 0; i < m.hle.stub_count && i < HLE_MAX_STUBS; i++)
         if (m.hle.stub_bases[i] == node)
             return true;
     return false;
@@ -107,13 +107,13 @@ static uint32_t stub_library(Machine& m, const char* name)
 {
     HleState& h = m.hle;
     char seen[64];
-    for (int i = 0; i < h.stub_count && i < MAX_STUBS; i++) {
+    for (int i = 0; i < h.stub_count && i < HLE_MAX_STUBS; i++) {
         hle_name(m, hle_r32(m, h.stub_bases[i] + LN_NAME), seen);
         if (std::strcmp(seen, name) == 0)
             return h.stub_bases[i];
     }
-    if (h.stub_count < 0 || h.stub_count >= MAX_STUBS) {
-        amiga_fatal(m, "OpenLibrary(\"%s\"): all %d stub libraries are in use", name, MAX_STUBS);
+    if (h.stub_count < 0 || h.stub_count >= HLE_MAX_STUBS) {
+        amiga_fatal(m, "OpenLibrary(\"%s\"): all %d stub libraries are in use", name, HLE_MAX_STUBS);
         return 0;
     }
     uint32_t block = hle_alloc(m, STUB_BLOCK, MEMF_PUBLIC | MEMF_CLEAR, 0);

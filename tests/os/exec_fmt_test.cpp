@@ -7,6 +7,7 @@
 
 #include "asm/exec_rawdofmt.h"
 #include "core/machine/interp.h"
+#include "core/os/exec.h"
 #include "core/os/hle.h"
 #include "tests/support/machine_fixture.h"
 

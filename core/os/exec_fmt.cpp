@@ -3,6 +3,7 @@
 // continuation, the final NUL included.
 #include "core/machine/amiga.h"
 #include "core/machine/mem.h"
+#include "core/os/exec.h"
 #include "core/os/hle.h"
 
 constexpr uint32_t OUT_SIZE = 1024; // characters formatted at most, with the NUL

@@ -1,5 +1,5 @@
 // Resolves the OpenGL entry points of gl.h for the current context.
-#include "sdl/gl.h"
+#include "gl/gl.h"
 
 #include <cstdio>
 

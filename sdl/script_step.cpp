@@ -1,6 +1,6 @@
 // The host's side of the script runner: does what the runner asks of the
 // host and turns its codes into the run's exit codes.
-#include "sdl/script.h"
+#include "sdl/script_step.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // Booting the machine from the disk roles.
-#include "sdl/boot.h"
+#include "sdl/boot_roles.h"
 
 #include "core/machine/boot.h"
 #include "sdl/disks.h"
