@@ -87,6 +87,7 @@ struct Machine {
     int32_t key_head;          // section: ring index of the next byte to deliver
     int32_t key_tail;          // section: ring index of the next free byte
     uint32_t sprites;          // nonzero: sprites are drawn
+    uint32_t line_fill;        // bit 31 with the colour that all of Denise's line buffer holds; 0: not known
     uint32_t hide_pointer;     // nonzero: the game's pointer sprites are not drawn
     uint32_t hack_values[MAX_HACKS]; // value of each hack of the game
     uint8_t hack_status[MAX_HACKS];  // HackStatus of each hack

@@ -39,6 +39,11 @@ static void set_pointer_low(uint32_t& pointer, uint16_t value)
 
 int custom_read(Machine& m, uint32_t offset)
 {
+    return custom_read_at(m, offset, amiga_now(m));
+}
+
+int custom_read_at(Machine& m, uint32_t offset, uint64_t now)
+{
     offset &= 0x1FE;
     const PaulaState& paula = m.paula;
     const InputPorts& ports = paula.ports;
@@ -46,13 +51,11 @@ int custom_read(Machine& m, uint32_t offset)
     case 0x002: // DMACONR; BBUSY never shows, as a blit completes inside BLTSIZE's write
         return (paula.dmacon & DMAF_WRITABLE) | (m.blit.zero ? DMAF_BZERO : 0);
     case 0x004: { // VPOSR
-        int line = sched_line(m, amiga_now(m));
+        int line = sched_line(m, now);
         return (m.denise.field ? 0 : 0x8000) | ((line >> 8) & 1);
     }
-    case 0x006: { // VHPOSR
-        uint64_t now = amiga_now(m);
+    case 0x006: // VHPOSR
         return (sched_line(m, now) & 0xFF) << 8 | (sched_hpos(m, now) & 0xFF);
-    }
     case 0x00A: // JOY0DAT: the mouse, unless the game has a second joystick
         if (game_def.joysticks <= 1)
             return (ports.mouse_y & 0xFF) << 8 | (ports.mouse_x & 0xFF);
@@ -88,7 +91,7 @@ int custom_read(Machine& m, uint32_t offset)
     case 0x088: // COPJMP1: a read strobes the register as a write does
     case 0x08A: // COPJMP2
         // The copper restarts from the reading instruction's cycle on.
-        sched_catch_up(m, amiga_now(m));
+        sched_catch_up(m, now);
         copper_restart(m, offset == 0x088 ? 1 : 2);
         sched_changed(m);
         return 0;

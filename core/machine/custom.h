@@ -39,6 +39,8 @@ enum DmaBits : uint16_t {
 };
 
 int custom_read(Machine& m, uint32_t offset);
+// The same, with the reading instruction's cycle already known.
+int custom_read_at(Machine& m, uint32_t offset, uint64_t now);
 void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper);
 void custom_set_intreq(Machine& m, uint16_t bits);
 // INTREQ bits of each 68000 interrupt level.

@@ -21,6 +21,9 @@ constexpr uint16_t BPLCON0_DBLPF = 0x0400;
 constexpr uint16_t BPLCON0_LACE = 0x0004;
 constexpr uint16_t BITPLANE_DMA = DMAF_DMAEN | DMAF_BPLEN;
 constexpr int LAST_CLOCK = 226; // the last colour clock of a line
+// Set in line_fill with the colour that positions DENISE_FIRST_POS to
+// DENISE_END_POS - 1 of the line buffer all hold.
+constexpr uint32_t LINE_FILLED = 0x80000000u;
 
 // BPLCON0 bits 12-14; seven planes fetch and show as six.
 static int plane_count(uint16_t bplcon0)
@@ -327,23 +330,31 @@ static void draw_window(Machine& m, int first, int end)
     }
     uint32_t* out = &d.line_buffer[first][0];
     int count = end - first;
-    if (d.fetch_state != 1) { // no plane data: the window shows colour 0
-        fill_pixels(out, 2 * count, colours[0]);
-    } else if (hires) {
-        for (int i = 0; i < 2 * count; i++)
-            out[i] = colours[pf[i]];
-    } else {
-        for (int i = 0; i < count; i++)
-            out[2 * i] = out[2 * i + 1] = colours[pf[i]];
+    // Without plane data the window shows colour 0, which draw_to has filled.
+    if (d.fetch_state == 1) {
+        m.line_fill = 0;
+        if (hires) {
+            for (int i = 0; i < 2 * count; i++)
+                out[i] = colours[pf[i]];
+        } else {
+            for (int i = 0; i < count; i++)
+                out[2 * i] = out[2 * i + 1] = colours[pf[i]];
+        }
     }
-    if (m.sprites)
-        denise_sprite_draw(m, first, end, pf, hires);
+    if (m.sprites && denise_sprite_draw(m, first, end, pf, hires))
+        m.line_fill = 0;
 }
 
-static void fill_border(DeniseState& d, int first, int end, uint32_t colour)
+// Pixels of one colour from position first to end - 1. A line of one colour
+// throughout, as blank lines and an empty window are, leaves the buffer as
+// the next such line of that colour needs it: that line draws nothing.
+static void fill_line(Machine& m, int first, int end, uint32_t colour)
 {
-    if (first < end)
-        fill_pixels(&d.line_buffer[first][0], 2 * (end - first), colour);
+    if (first >= end || (m.line_fill == (LINE_FILLED | colour) && end <= DENISE_END_POS))
+        return;
+    fill_pixels(&m.denise.line_buffer[first][0], 2 * (end - first), colour);
+    bool whole = first == DENISE_FIRST_POS && end == DENISE_END_POS;
+    m.line_fill = whole ? LINE_FILLED | colour : 0;
 }
 
 // Draws the line from render_pos up to, not including, lowres position end.
@@ -358,15 +369,21 @@ static void draw_to(Machine& m, int end)
     DisplayWindow w = denise_window(d);
     uint32_t border = d.colour[0];
     if (!line_in_window(w, d.line) || w.hstart >= w.hstop) {
-        fill_border(d, first, end, border);
+        fill_line(m, first, end, border);
         return;
     }
     int inside_first = std::clamp(w.hstart, first, end);
     int inside_end = std::clamp(w.hstop, inside_first, end);
-    fill_border(d, first, inside_first, border);
+    // Without plane data the window shows colour 0 as the border does
+    // (extra half-brite keeps colour 0 as it is): one fill, sprites on top.
+    if (d.fetch_state != 1) {
+        fill_line(m, first, end, border);
+    } else {
+        fill_line(m, first, inside_first, border);
+        fill_line(m, inside_end, end, border);
+    }
     if (inside_first < inside_end)
         draw_window(m, inside_first, inside_end);
-    fill_border(d, inside_end, end, border);
 }
 
 void denise_fetch_to(Machine& m, int hpos)

@@ -104,7 +104,8 @@ void denise_sprite_line(Machine& m, int line);
 // Merges the sprites into lowres positions first to end - 1 of the line
 // buffer, all inside the display window; pf holds the playfield index of
 // each drawn pixel from position first on (two a position in hires).
-void denise_sprite_draw(Machine& m, int first, int end, const uint8_t* pf, bool hires);
+// Whether any sprite could show there.
+bool denise_sprite_draw(Machine& m, int first, int end, const uint8_t* pf, bool hires);
 // Display window bounds: lowres positions [hstart, hstop), lines [vstart, vstop).
 struct DisplayWindow {
     int hstart; // first lowres position inside

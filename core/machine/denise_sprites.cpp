@@ -159,7 +159,7 @@ static bool sprite_shows(const SpriteState& s, bool hidden, int first, int end)
     return left < end && left + SPRITE_WIDTH > first;
 }
 
-void denise_sprite_draw(Machine& m, int first, int end, const uint8_t* pf, bool hires)
+bool denise_sprite_draw(Machine& m, int first, int end, const uint8_t* pf, bool hires)
 {
     DeniseState& d = m.denise;
     uint32_t hidden_mask = m.hide_pointer ? game_def.pointer_sprites : 0;
@@ -207,6 +207,7 @@ void denise_sprite_draw(Machine& m, int first, int end, const uint8_t* pf, bool 
             break;
         }
     }
+    return lo < hi;
 }
 
 int denise_pointer(Machine& m, int& x, int& y)

@@ -77,7 +77,7 @@ static int custom_register_read(Machine& m, uint32_t offset)
         sched_catch_up(m, now);
         sched_changed(m);
     }
-    return custom_read(m, offset);
+    return custom_read_at(m, offset, now);
 }
 
 // A write takes effect at the instruction's cycle in every chip.
@@ -146,6 +146,10 @@ void mem_write8_slow(Machine& m, uint32_t address, uint8_t value)
 uint16_t mem_read16_slow(Machine& m, uint32_t address)
 {
     address = addr24(address);
+    // A custom register first: polling loops read the beam and the
+    // interrupt requests as often as they read RAM.
+    if ((address & 0xFFF001) == CUSTOM_BASE)
+        return (uint16_t)custom_register_read(m, address & 0x1FE);
     if (address & 1)
         note_odd(m, address);
     // A word that crosses a 64 KB boundary is two byte accesses, each decoded
@@ -153,8 +157,6 @@ uint16_t mem_read16_slow(Machine& m, uint32_t address)
     if ((address & 0xFFFF) != 0xFFFF) {
         if (uint8_t* p = ram_byte(m, address))
             return (uint16_t)(p[0] << 8 | p[1]);
-        if (is_custom(address) && !(address & 1))
-            return (uint16_t)custom_register_read(m, address & 0x1FE);
     }
     uint8_t high = mem_read8(m, address);
     return (uint16_t)(high << 8 | mem_read8(m, addr24(address + 1)));

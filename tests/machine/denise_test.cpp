@@ -11,6 +11,7 @@
 
 #include "core/machine/custom.h"
 #include "core/machine/sched.h"
+#include "core/machine/state.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -251,6 +252,53 @@ TEST(Denise, LinesWithoutAFetchShowColourZeroAndAddNoModulo)
         EXPECT_EQ(s.d.bplpt[0], PLANES) << c.name;
         EXPECT_EQ(s.left(130), s.d.colour[0]) << c.name;
         EXPECT_EQ(denise_copper_blocked(*s.m, 0x38 + 2), 0) << c.name;
+    }
+}
+
+// A border line of one colour follows another of that colour; whatever
+// put other pixels into the line buffer in between is drawn over.
+TEST(Denise, BorderLinesDrawOverWhatCameBetween)
+{
+    struct Case {
+        const char* name;
+        void (*between)(Display& s);
+    };
+    const Case cases[] = {
+        {"a line of plane data",
+         [](Display& s) {
+             s.planes(1);
+             s.plane_word(1, 0, 0xFFFF);
+             s.line(44);
+         }},
+        {"a border line of another colour",
+         [](Display& s) {
+             uint32_t colour = s.d.colour[0];
+             s.write(0x180, 0x0F0);
+             s.line(31);
+             s.d.colour[0] = colour;
+         }},
+        {"a state whose line was of plane data",
+         [](Display& s) {
+             Display other;
+             other.planes(1);
+             other.plane_word(1, 0, 0xFFFF);
+             other.line(44);
+             std::vector<uint8_t> state(state_size());
+             ASSERT_EQ(state_save(*other.m, state.data(), state_size()), state_size());
+             ASSERT_EQ(state_load(*s.m, state.data(), state_size()), nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        Display s;
+        s.line(30);
+        c.between(s);
+        s.line(32);
+        // Line 32 is frame rows 14 and 15.
+        int others = 0;
+        for (int row : {14, 15})
+            for (int column = 0; column < FRAME_WIDTH; column++)
+                others += s.m->frame[row][column] != s.d.colour[0];
+        EXPECT_EQ(others, 0) << c.name;
     }
 }
 
