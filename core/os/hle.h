@@ -326,7 +326,7 @@ void hle_exec_lib_continue(Machine& m, const HleFrame& frame);
 void hle_exec_fmt_continue(Machine& m, const HleFrame& frame);
 int32_t hle_exec_io_done(Machine& m, uint32_t request);
 
-// Parts of the system image built by the libraries themselves.
+// The pieces of the system image that the libraries build themselves.
 void hle_gfx_init_view(Machine& m, uint32_t view);
 void hle_layers_build(Machine& m);
 void hle_audio_build(Machine& m);
