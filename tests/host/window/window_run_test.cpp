@@ -248,8 +248,9 @@ TEST_F(WindowRunTest, KeyHeldWhileTheMenuOpensIsReleasedOnce)
         }
         ASSERT_EQ(x_key(x_window(), "F1"), "");
         ASSERT_TRUE(passes_until([] { return sdl_menu_is_open() == 0; }));
-        if (!up_in_menu)
+        if (!up_in_menu) {
             ASSERT_EQ(x_key_hold(x_window(), "space", false), "");
+        }
         passes(10);
         std::vector<uint8_t> sent;
         for (int32_t i = tail; i != machine.key_tail; i = (i + 1) % KEY_RING)
