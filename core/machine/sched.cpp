@@ -9,11 +9,9 @@
 #include "core/machine/amiga.h"
 #include "core/machine/custom.h"
 
-constexpr uint64_t FRAME_LINES = 313;  // PAL lines per frame
-
 int sched_line(Machine&, uint64_t cycles)
 {
-    return (int)(cycles / LINE_CYCLES % FRAME_LINES);
+    return (int)(cycles / LINE_CYCLES % DENISE_LINES);
 }
 
 int sched_hpos(Machine&, uint64_t cycles)
@@ -54,7 +52,7 @@ void sched_catch_up(Machine& m, uint64_t target)
         uint64_t line_end = line_start + LINE_CYCLES;
         uint64_t step_end = target < line_end ? target : line_end;
         int hpos = (int)((step_end - line_start) / 2);
-        int line = (int)(line_start / LINE_CYCLES % FRAME_LINES);
+        int line = (int)(line_start / LINE_CYCLES % DENISE_LINES);
         m.sched_audio_at = m.done;
         if (m.done == line_start)
             start_line(m, line);
@@ -83,7 +81,7 @@ static uint64_t sched_next_due(Machine& m)
     uint64_t line_start = m.done - m.done % LINE_CYCLES;
     if (m.done == line_start)
         return m.done + 1;
-    int line = (int)(line_start / LINE_CYCLES % FRAME_LINES);
+    int line = (int)(line_start / LINE_CYCLES % DENISE_LINES);
     uint64_t due = line_start + LINE_CYCLES;
     due = std::min(due, copper_due(m, line, line_start));
     due = std::min(due, denise_due(m, line_start));
