@@ -11,8 +11,6 @@
 // beside the rate that this kind of machine should reach.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 

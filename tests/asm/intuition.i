@@ -30,7 +30,7 @@
     beq.w   fail
     .endm
 
-| The 34 bytes at label port made a MsgPort that signals this task on a
+| The 34 bytes at label port are made a MsgPort that signals this task on a
 | new signal; A0 holds it afterwards. Exec in A6.
     .macro  reply_port port
     moveq   #-1,%d0

@@ -19,12 +19,6 @@ void put(const std::string& path, const std::string& text)
     write_file(path, std::span((const uint8_t*)text.data(), text.size()));
 }
 
-std::string got(const std::string& path)
-{
-    std::vector<uint8_t> bytes = read_file(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 std::vector<std::string> names_in(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -68,13 +62,13 @@ TEST(FileWrite, LeavesWhatLiesBesideTheFileAlone)
         else
             std::filesystem::create_directory(tmp);
         ASSERT_EQ(write_text(path, "new"), 0) << planted;
-        EXPECT_EQ(got(path), "new") << planted;
+        EXPECT_EQ(read_text(path), "new") << planted;
         EXPECT_FALSE(std::filesystem::is_symlink(path)) << planted;
-        EXPECT_EQ(got(victim), "victim's") << planted;
+        EXPECT_EQ(read_text(victim), "victim's") << planted;
         if (planted == LINK) {
             EXPECT_TRUE(std::filesystem::is_symlink(tmp));
         } else if (planted == LEFTOVER) {
-            EXPECT_EQ(got(tmp), "leftover");
+            EXPECT_EQ(read_text(tmp), "leftover");
         }
         EXPECT_EQ(names_in(dir.path),
                   (std::vector<std::string>{"save.adf", "save.adf.tmp", "victim"}))
@@ -93,7 +87,7 @@ TEST(FileWrite, KeepsTheModeOfTheFileItReplaces)
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
         ASSERT_EQ(write_text(path, "new"), 0);
         EXPECT_EQ(mode_of(path), mode) << std::oct << mode;
-        EXPECT_EQ(got(path), "new");
+        EXPECT_EQ(read_text(path), "new");
     }
     mode_t mask = umask(027);
     std::string fresh = dir.at("fresh");
@@ -109,5 +103,5 @@ TEST(FileWrite, KeepsTheModeOfTheFileItReplaces)
     ASSERT_EQ(write_text(dir.at("link"), "new"), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.at("link")));
     EXPECT_EQ(mode_of(target), 0600u);
-    EXPECT_EQ(got(target), "new");
+    EXPECT_EQ(read_text(target), "new");
 }

@@ -21,7 +21,7 @@ struct VectorTables : ::testing::Test {
 TEST_F(VectorTables, EveryRowIsReachableThroughTheJumpTablesOfTheImage)
 {
     int tables = 0;
-    for (uint32_t page = 0; page < 32; page++) {
+    for (uint32_t page = 0; page < HLE_SIZE / 0x1000; page++) {
         const HleVectorTable* table = hle_vector_table(page);
         if (!table)
             continue;

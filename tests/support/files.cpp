@@ -48,6 +48,12 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string read_text(const std::filesystem::path& path)
+{
+    std::vector<uint8_t> bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 bool file_exists(const std::filesystem::path& path)
 {
     return std::filesystem::exists(path);

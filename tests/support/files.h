@@ -24,6 +24,8 @@ struct TempDir {
 void write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 // The whole file, or nothing when it cannot be read.
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
+// The same as text.
+std::string read_text(const std::filesystem::path& path);
 bool file_exists(const std::filesystem::path& path);
 
 // A named pipe (FIFO) at path, for checks that a program refuses one rather

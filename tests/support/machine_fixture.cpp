@@ -67,3 +67,11 @@ void frame_fill(Machine& m, uint32_t seed)
             pixel = x;
         }
 }
+
+std::vector<uint8_t> keys_queued(const Machine& m, int32_t tail)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t i = tail; i != m.key_tail; i = (i + 1) % KEY_RING)
+        bytes.push_back(m.keys[i]);
+    return bytes;
+}

@@ -13,12 +13,6 @@
 
 extern char** environ;
 
-static std::string read_text(const std::string& path)
-{
-    std::vector<uint8_t> bytes = read_file(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 RunningProcess process_start(const std::string& program, const std::vector<std::string>& args,
                              const std::string& dir,
                              const std::vector<std::pair<std::string, std::string>>& env)

@@ -101,15 +101,6 @@ TEST(Keys, GameCommandsAndKeyMapComeBeforeTheBuiltInTable)
     EXPECT_EQ(sdl_key_amiga(45), -1);
 }
 
-// The bytes queued in the machine's key ring since it stood at tail.
-static std::vector<uint8_t> keys_queued(const Machine& m, int32_t tail)
-{
-    std::vector<uint8_t> bytes;
-    for (int32_t i = tail; i != m.key_tail; i = (i + 1) % KEY_RING)
-        bytes.push_back(m.keys[i]);
-    return bytes;
-}
-
 TEST(KeysHeld, ReleasedInRawKeyOrderAndNeverTwice)
 {
     MachinePtr m = make_machine();

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "asm/headless_idle.h"
 #include "core/machine/amiga.h"
 #include "sdl/disks.h"
 #include "sdl/menu.h"
@@ -23,7 +22,6 @@
 #include "tests/host/window/window_fixture.h"
 #include "tests/support/disk_files.h"
 #include "tests/support/files.h"
-#include "tests/support/xvfb.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "asm/headless_idle.h"
 #include "asm/headless_write.h"
 #include "core/machine/amiga.h"
 #include "core/machine/state.h"
@@ -25,8 +24,8 @@
 #include "tests/host/window/x_tools.h"
 #include "tests/support/disk_files.h"
 #include "tests/support/files.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/x_close.h"
-#include "tests/support/xvfb.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -236,9 +235,8 @@ TEST_F(WindowRunTest, KeyHeldWhileTheMenuOpensIsReleasedOnce)
     for (bool up_in_menu : {true, false}) {
         SCOPED_TRACE(up_in_menu ? "space let go in the menu" : "space let go after it");
         int32_t tail = machine.key_tail;
-        auto queued = [&] { return (machine.key_tail - tail + KEY_RING) % KEY_RING; };
         ASSERT_EQ(x_key_hold(x_window(), "space", true), "");
-        ASSERT_TRUE(passes_until([&] { return queued() == 1; })) << "the press reached the Amiga";
+        ASSERT_TRUE(passes_until([&] { return keys_queued(machine, tail).size() == 1; })) << "the press reached the Amiga";
         ASSERT_EQ(x_key(x_window(), "F1"), "");
         ASSERT_TRUE(passes_until([] { return sdl_menu_is_open() == 1; }));
         passes(2);
@@ -252,10 +250,7 @@ TEST_F(WindowRunTest, KeyHeldWhileTheMenuOpensIsReleasedOnce)
             ASSERT_EQ(x_key_hold(x_window(), "space", false), "");
         }
         passes(10);
-        std::vector<uint8_t> sent;
-        for (int32_t i = tail; i != machine.key_tail; i = (i + 1) % KEY_RING)
-            sent.push_back(machine.keys[i]);
-        EXPECT_EQ(sent, (std::vector<uint8_t>{0x40, 0xC0})) << "one press and one release of space";
+        EXPECT_EQ(keys_queued(machine, tail), (std::vector<uint8_t>{0x40, 0xC0})) << "one press and one release of space";
     }
 }
 
@@ -349,8 +344,7 @@ TEST_F(WindowRunTest, WritesThatFailShowNotes)
     line.options.shot_dir = shots_below.c_str();
     CaptureStderr();
     ASSERT_EQ(x_key(x_window(), "F12"), "");
-    for (int i = 0; i < 100 && !notes("Screenshot not saved"); i++)
-        ASSERT_EQ(window_pass(run), WINDOW_GO);
+    passes_until([&] { return notes("Screenshot not saved") > 0; });
     EXPECT_EQ(notes("Screenshot not saved"), 1);
     err = GetCapturedStderr();
     EXPECT_EQ(err.rfind("cannot write " + shots_below + "/frame-", 0), 0u) << err;
