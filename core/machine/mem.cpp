@@ -92,13 +92,14 @@ uint8_t mem_io_read8(Machine& m, uint32_t address)
 {
     address = addr24(address);
     if ((address & 0xFF0000) == CIA_BASE) {
-        // exec's deepest jump-table slots lie where no CIA is selected.
-        uint8_t slot;
-        if (hle_exec_low_slot(address, slot))
-            return slot;
-        sched_catch_up(m, amiga_now(m));
         CiaState* cia = cia_select(m, address);
-        return cia ? cia_read(m, *cia, (address >> 8) & 15) : 0xFF;
+        if (!cia) {
+            // exec's deepest jump-table slots lie where no CIA is selected.
+            uint8_t slot;
+            return hle_exec_low_slot(address, slot) ? slot : 0xFF;
+        }
+        sched_catch_up(m, amiga_now(m));
+        return cia_read(m, *cia, (address >> 8) & 15);
     }
     if (is_custom(address)) {
         int word = custom_register_read(m, address & 0x1FE);

@@ -17,7 +17,6 @@
 #include "core/os/structs.h"
 #include "core/os/vectors.h"
 
-// Library fields beyond the Node.
 constexpr uint8_t LIBF_CHANGED = 2; // lib_Flags: a vector was changed
 
 // A stub is one block: 682 JMP slots into its page, the Library, and its
@@ -26,8 +25,6 @@ constexpr uint32_t STUB_NEGSIZE = 4092;
 constexpr uint32_t STUB_POSSIZE = 34;
 constexpr uint32_t STUB_BLOCK = STUB_NEGSIZE + STUB_POSSIZE + 64;
 
-// With RTF_AUTOINIT a Resident's rt_Init names four longwords: the data
-// size, the vector table, the InitStruct table and the init routine.
 // The most vectors whose slots lib_NegSize, a 16-bit field, can cover; a
 // table without its end marker this far is not a vector table.
 constexpr uint32_t MAX_VECTORS = 0xFFFF / 6;
@@ -251,6 +248,8 @@ static int make_library(Machine& m, const char* name, uint32_t seglist, uint32_t
         amiga_fatal(m, "OpenLibrary(\"%s\"): a ROMTag without RTF_AUTOINIT is not implemented", name);
         return 0;
     }
+    // With RTF_AUTOINIT a Resident's rt_Init names four longwords: the data
+    // size, the vector table, the InitStruct table and the init routine.
     uint32_t init = hle_r32(m, tag + RT_INIT);
     uint32_t data_size = hle_r32(m, init);
     uint32_t vectors = hle_r32(m, init + 4);

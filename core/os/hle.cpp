@@ -135,12 +135,12 @@ void hle_put_msg(Machine& m, uint32_t port, uint32_t message)
     if (!target)
         return;
     switch (hle_r8(m, port + MP_FLAGS) & 3) {
-    case 0: { // PA_SIGNAL
+    case PA_SIGNAL: {
         uint32_t bit = hle_r8(m, port + MP_SIGBIT) & 31;
         hle_w32(m, target + TC_SIGRECVD, hle_r32(m, target + TC_SIGRECVD) | 1u << bit);
         break;
     }
-    case 1: // PA_SOFTINT
+    case PA_SOFTINT:
         hle_cause(m, target);
         break;
     default: // PA_IGNORE (and mode 3, which exec does not define): only queued
@@ -153,6 +153,6 @@ void hle_jump_table(Machine& m, uint32_t base, uint32_t negsize, uint32_t page)
     // lib_NegSize is a 16-bit field.
     for (uint32_t k = 6; k <= negsize && k < 0x10000; k += 6) {
         hle_w16(m, base - k, JMP_ABSOLUTE);
-        hle_w32(m, base - k + 2, HLE_BASE + page * 0x1000 + k);
+        hle_w32(m, base - k + 2, hle_vector_entry(page, k));
     }
 }

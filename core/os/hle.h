@@ -25,6 +25,12 @@ enum HlePage : uint32_t {
     HLE_PAGE_RESOURCE = 16, // resources and devices that refuse every call, 16-22
 };
 
+// The entry of a library vector: its page, at the vector offset.
+inline uint32_t hle_vector_entry(uint32_t page, uint32_t lvo)
+{
+    return HLE_BASE + page * 0x1000 + lvo;
+}
+
 // Internal entries: addresses where native work starts or resumes.
 enum HleEntry : uint32_t {
     HLE_BOOT_RETURN = 0xF0F400,     // the bootblock's return address

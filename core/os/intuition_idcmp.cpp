@@ -28,10 +28,7 @@ constexpr uint32_t RM_REMEMBERSIZE = 4;
 constexpr uint32_t RM_MEMORY = 8;
 constexpr uint32_t REMEMBER_SIZE = 12;
 
-// A guest chain longer than these is taken for a loop in its links. A
-// port's queue of IntuiMessages, 56 bytes each in RAM, stays well below
-// its limit.
-constexpr int MAX_MESSAGES = 0x10000;
+// A guest chain longer than these is taken for a loop in its links.
 constexpr int MAX_EVENTS = 256;
 constexpr int MAX_REMEMBERS = 65536;
 constexpr uint32_t TICKS_EVERY = 5; // frames between INTUITICKS messages
@@ -100,7 +97,7 @@ void int_free_messages(Machine& m, uint32_t port)
     uint32_t list = port + MP_MSGLIST;
     int count = 0;
     for (uint32_t n = hle_r32(m, list); hle_r32(m, n); n = hle_r32(m, n)) {
-        if (++count > MAX_MESSAGES) {
+        if (++count > LIST_WALK_LIMIT) {
             amiga_fatal(m, "exec list at 0x%06X does not end", list & 0xFFFFFF);
             return;
         }

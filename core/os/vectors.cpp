@@ -54,11 +54,6 @@ int hle_vector_call(Machine& m, uint32_t page, uint32_t lvo)
     return vector->handler(m);
 }
 
-static uint32_t entry(uint32_t page, uint32_t lvo)
-{
-    return HLE_BASE + page * 0x1000 + lvo;
-}
-
 // Reachable: a whole slot within lib_NegSize as the image holds it, a JMP
 // to the vector's own entry. Read as the CPU reads it, so that exec's slots
 // below slow RAM count only where the memory map answers them.
@@ -69,7 +64,7 @@ const HleVector* hle_vector_unreachable(Machine& m, const HleVectorTable& table)
         bool reachable = vector.lvo > 0 && vector.lvo % 6 == 0 &&
                          vector.lvo <= hle_r16(m, table.base + LIB_NEGSIZE) &&
                          hle_r16(m, slot) == JMP_ABSOLUTE &&
-                         hle_r32(m, slot + 2) == entry(table.page, vector.lvo);
+                         hle_r32(m, slot + 2) == hle_vector_entry(table.page, vector.lvo);
         if (!reachable)
             return &vector;
     }
@@ -82,7 +77,7 @@ bool hle_exec_low_slot(uint32_t address, uint8_t& byte)
     if (address >= SLOW_BASE || depth > hle_exec_vectors.negsize)
         return false;
     uint32_t lvo = (depth + 5) / 6 * 6;
-    uint32_t target = entry(HLE_PAGE_EXEC, lvo);
+    uint32_t target = hle_vector_entry(HLE_PAGE_EXEC, lvo);
     const uint8_t slot[6] = {JMP_ABSOLUTE >> 8, JMP_ABSOLUTE & 0xFF, (uint8_t)(target >> 24),
                              (uint8_t)(target >> 16), (uint8_t)(target >> 8), (uint8_t)target};
     byte = slot[lvo - depth];
