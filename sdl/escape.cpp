@@ -41,7 +41,15 @@ static void append_hex(std::string& out, unsigned char byte)
     out += digits[byte & 15];
 }
 
-std::string sdl_escaped(const char* text)
+// U+200E, U+200F, U+202A-U+202E and U+2066-U+2069: marks, embeddings,
+// overrides and isolates, which reorder the text laid out around them.
+static bool is_bidi_control(uint32_t code)
+{
+    return code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
+std::string sdl_escaped(const char* text, bool bidi_too)
 {
     std::string out;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
@@ -54,7 +62,7 @@ std::string sdl_escaped(const char* text)
         int length = *p >= 0x80 ? utf8_sequence(p, &code) : 0;
         // U+0080-U+009F are the C1 controls, CSI among them, which some
         // terminals act on in their UTF-8 form too.
-        if (length && code >= 0xA0) {
+        if (length && code >= 0xA0 && !(bidi_too && is_bidi_control(code))) {
             out.append(reinterpret_cast<const char*>(p), (size_t)length);
             p += length;
             continue;

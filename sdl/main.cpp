@@ -21,6 +21,7 @@
 #include "sdl/exit.h"
 #include "sdl/files.h"
 #include "sdl/options.h"
+#include "sdl/escape.h"
 #include "sdl/report.h"
 #include "sdl/script_step.h"
 #include "sdl/settings.h"

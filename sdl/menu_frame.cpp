@@ -2,11 +2,11 @@
 // up to date and the context drawn over the game's picture; and the
 // texts that the host hands over between frames.
 #include <cmath>
-#include <cstdio>
 
 #include "core/machine/amiga.h"
 #include "sdl/menu.h"
 #include "sdl/menu_state.h"
+#include "sdl/escape.h"
 #include "sdl/report.h"
 
 constexpr uint64_t BANNER_MS = 10000;  // the banner shows while less time has passed
@@ -105,24 +105,7 @@ void sdl_menu_render(SDL_Window* window)
 
 std::string menu_shown(const char* text)
 {
-    std::string escaped = sdl_escaped(text), out;
-    for (size_t i = 0; i < escaped.size(); i++) {
-        auto byte = [&](size_t k) { return static_cast<unsigned char>(escaped[k]); };
-        // U+200E, U+200F, U+202A-U+202E and U+2066-U+2069 in UTF-8.
-        bool bidi = byte(i) == 0xE2 && i + 2 < escaped.size() &&
-                    ((byte(i + 1) == 0x80 && (byte(i + 2) == 0x8E || byte(i + 2) == 0x8F ||
-                                              (byte(i + 2) >= 0xAA && byte(i + 2) <= 0xAE))) ||
-                     (byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 && byte(i + 2) <= 0xA9));
-        if (!bidi) {
-            out += escaped[i];
-            continue;
-        }
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "\\x%02x\\x%02x\\x%02x", byte(i), byte(i + 1), byte(i + 2));
-        out += hex;
-        i += 2;
-    }
-    return out;
+    return sdl_escaped(text, true);
 }
 
 void sdl_menu_banner(const char* text)

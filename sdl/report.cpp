@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/machine/amiga.h"
+#include "sdl/escape.h"
 #include "sdl/menu.h"
 
 int sdl_report_errors = 0;

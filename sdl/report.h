@@ -1,6 +1,5 @@
 // Where host operations send their results for the user.
 #pragma once
-#include "sdl/escape.h"
 
 struct Machine;
 
@@ -15,7 +14,6 @@ extern int sdl_fatal_shown;
 // The window loop has booted the machine and lets it run; cleared while
 // replaced disks wait for a reboot.
 extern int sdl_booted;
-
 
 // The machine's log callback and the boot messages of a headless run: the
 // line on standard output, flushed.

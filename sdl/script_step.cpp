@@ -6,6 +6,7 @@
 
 #include "core/script/script.h"
 #include "sdl/options.h"
+#include "sdl/escape.h"
 #include "sdl/report.h"
 #include "sdl/shot.h"
 #include "sdl/state_file.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/machine/amiga.h"
+#include "sdl/escape.h"
 #include "sdl/report.h"
 
 struct EscapeCase {
