@@ -65,9 +65,16 @@ void amiga_log_once(Machine& m, uint32_t key, const char* format, ...)
     for (uint32_t i = 0; i < m.log_key_count; i++)
         if (m.log_keys[i] == key)
             return;
-    // When the table is full, new keys are not remembered and print every time.
-    if (m.log_key_count < 128)
-        m.log_keys[m.log_key_count++] = key;
+    // A full table stays quiet for every new key: guest code that meets a
+    // new case at every address would otherwise flood the log without end.
+    if (m.log_key_count >= LOG_KEYS) {
+        if (!m.log_keys_full)
+            amiga_logf(m, "log: %u kinds of message shown; further new kinds are no longer shown",
+                       LOG_KEYS);
+        m.log_keys_full = 1;
+        return;
+    }
+    m.log_keys[m.log_key_count++] = key;
     va_list args;
     va_start(args, format);
     log_line(m, format, args);

@@ -21,6 +21,7 @@ constexpr int FRAME_HEIGHT = 576;         // frame buffer rows
 constexpr int MAX_ROLES = 8;              // disk role slots in the machine
 constexpr int MAX_HACKS = 16;             // hacks the machine holds values for
 constexpr int KEY_RING = 64;              // entries of the raw key ring
+constexpr uint32_t LOG_KEYS = 128;        // keys amiga_log_once remembers
 constexpr int LOAD_LOG_SIZE = 4096;       // entries of the load log
 
 // Receives one finished line of text, without a line end.
@@ -96,8 +97,9 @@ struct Machine {
     uint32_t frame[FRAME_HEIGHT][FRAME_WIDTH]; // section: frame buffer, 0x00RRGGBB
     uint32_t fatal;            // the fatal latch
     char fatal_message[512];   // the first fatal message
-    uint32_t log_keys[128];    // keys already printed by amiga_log_once
+    uint32_t log_keys[LOG_KEYS]; // keys already printed by amiga_log_once
     uint32_t log_key_count;    // entries used in log_keys
+    uint32_t log_keys_full;    // nonzero: the table was full and said so
     LogFn log;                 // receives every log line; none means silent
 };
 
@@ -105,7 +107,8 @@ void amiga_init(Machine& m);
 uint32_t amiga_crc32(const uint8_t* data, uint32_t length);
 void amiga_fatal(Machine& m, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void amiga_logf(Machine& m, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Logs a line once per key (a LogKey, with its case ORed in); 128 keys are kept.
+// Logs a line once per key (a LogKey, with its case ORed in). Once LOG_KEYS
+// keys are kept, new keys print one line saying so, then nothing.
 void amiga_log_once(Machine& m, uint32_t key, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void amiga_attach(Machine& m, uint32_t role, uint8_t* image, int writable);

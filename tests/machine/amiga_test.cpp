@@ -49,7 +49,7 @@ TEST(AmigaLog, LogfIsSilentWithoutACallback)
     EXPECT_EQ(log_recorder_lines().size(), 1u);
 }
 
-TEST(AmigaLog, OnceKeysFillUpAndLaterKeysPrintEveryTime)
+TEST(AmigaLog, OnceKeysFillUpAndThenOneLineSaysNewKeysAreNoLongerShown)
 {
     auto m = make_machine();
     for (uint32_t key = 0; key < 128; key++) {
@@ -57,11 +57,14 @@ TEST(AmigaLog, OnceKeysFillUpAndLaterKeysPrintEveryTime)
         amiga_log_once(*m, 0x20000000 | key, "key %u", key);
     }
     EXPECT_EQ(log_recorder_lines().size(), 128u);
-    amiga_log_once(*m, 0x30000000, "late");
-    amiga_log_once(*m, 0x30000000, "late");
+    for (uint32_t key = 0; key < 1000; key++)
+        amiga_log_once(*m, 0x30000000 | key, "late");
     amiga_log_once(*m, 0x20000005, "key 5");
-    EXPECT_EQ(log_recorder_count("late"), 2);
+    EXPECT_EQ(log_recorder_count("late"), 0);
     EXPECT_EQ(log_recorder_count("key 5"), 1);
+    ASSERT_EQ(log_recorder_lines().size(), 129u);
+    EXPECT_EQ(log_recorder_lines()[128],
+              "log: 128 kinds of message shown; further new kinds are no longer shown");
 }
 
 TEST(AmigaAttach, FillsTheSlotAndRefusesRolesAboveSeven)

@@ -11,6 +11,7 @@
 #include "asm/headless_blit.h"
 #include "asm/headless_fail.h"
 #include "asm/headless_idle.h"
+#include "asm/headless_log_flood.h"
 #include "asm/headless_read.h"
 #include "asm/headless_write.h"
 #include "tests/support/process.h"
@@ -182,6 +183,21 @@ TEST(Headless, TrackdiskReadsShowAsAccessLinesInTheirFrame)
     EXPECT_EQ(count, 2u); // both reads of that frame in one line
     EXPECT_NE(r.out.find(", reads 3, loads 3\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n  exec -456: 2 calls\n"), std::string::npos) << r.out;
+}
+
+// A disk meets a new unmapped page at every read; the log keeps its first
+// kinds of message and then says once that it shows no more, so a disk
+// cannot fill the user's terminal or disk with its run's output.
+TEST(Headless, ADiskCannotFloodTheLog)
+{
+    RunDir run;
+    std::string disk1 =
+        run.disk("disk1.adf", boot_disk(asm_headless_log_flood, asm_headless_log_flood_size));
+    ProcessRun r = run.testgame({"--headless", "--frames", "50", disk1});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count_of(r.out, "further new kinds are no longer shown\n"), 1u) << r.out.substr(0, 4000);
+    EXPECT_LT(count_of(r.out, "\n"), 200u) << r.out.substr(0, 4000);
+    EXPECT_EQ(lines_starting(r.out, "frames 50, ").size(), 1u);
 }
 
 TEST(Headless, MissingOrRefusedDisksEndTheRunBeforeItStarts)
