@@ -1,5 +1,5 @@
 // Runs a program as a user would start it, without a shell, and captures
-// what it prints.
+// what it prints; runs checks in a child without root's rights.
 #pragma once
 #include <sys/types.h>
 
