@@ -164,19 +164,69 @@ static bool write_all(int fd, const void* data, size_t size)
     return fsync(fd) == 0;
 }
 
+// A change of owner that this user may not make (EPERM), or to an owner
+// that a user namespace has no name for (EINVAL).
+static bool owner_out_of_reach(int error)
+{
+    return error == EPERM || error == EINVAL;
+}
+
+// The owner, group and mode of the file being replaced go to its successor.
+// Only root may give a file away, and a user only to a group of theirs:
+// what this user may not give stays theirs.
+static bool keep_owner_and_mode(int fd, const struct stat& old)
+{
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        if (!owner_out_of_reach(errno))
+            return false;
+        if (fchown(fd, (uid_t)-1, old.st_gid) != 0 && !owner_out_of_reach(errno))
+            return false;
+    }
+    // After the owner: a change of owner clears the set-user and set-group
+    // bits.
+    return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// Brings the folder that holds path to the disk, so that a power cut cannot
+// undo the rename that gave the new file its name. A folder that this user
+// may not read cannot be opened for that, and some file systems cannot sync
+// a folder: the new name then stands as it is. A sync that fails otherwise
+// fails the write.
+static bool folder_sync(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0                ? "/"
+                                                     : path.substr(0, slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    bool ok = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return ok;
+}
+
 int sdl_file_write(const char* path, const void* data, size_t size)
 {
     std::string target;
     if (!link_target(path, target))
         return -1;
+    // The folder may let this user put a new file in place of one that they
+    // may not write, a file they made read-only to keep it: that file is
+    // refused as a direct write would refuse it, for the same reason.
+    struct stat old;
+    bool replacing = stat(target.c_str(), &old) == 0;
+    if (!replacing && errno != ENOENT)
+        return -1;
+    if (replacing && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return -1;
     std::string temporary;
     int fd = temporary_create(target, temporary);
     if (fd < 0)
         return -1;
-    // The file keeps the mode it had: a save disk that only its owner may
-    // read stays so.
-    struct stat old;
-    bool ok = stat(target.c_str(), &old) != 0 || fchmod(fd, old.st_mode & 07777) == 0;
+    bool ok = !replacing || keep_owner_and_mode(fd, old);
     ok = ok && write_all(fd, data, size);
     int saved = errno;
     if (close(fd) != 0 && ok) {
@@ -184,7 +234,7 @@ int sdl_file_write(const char* path, const void* data, size_t size)
         saved = errno;
     }
     if (ok && std::rename(temporary.c_str(), target.c_str()) == 0)
-        return 0;
+        return folder_sync(target) ? 0 : -1;
     if (ok)
         saved = errno;
     unlink(temporary.c_str());

@@ -1,6 +1,6 @@
 // Whole-file reads and writes for the host: a bounded read into one heap
 // buffer, and a write that replaces a file only once the new bytes are all
-// on disk.
+// on disk, and only a file that this user may write.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +25,12 @@ int sdl_file_read(const char* path, size_t limit, uint8_t** data, size_t* size);
 
 // Writes size bytes to path: into a temporary file beside it, created
 // under a new name that no link or file held before, given the old file's
-// mode and flushed to the disk, which is then renamed over path. When path
-// is a symbolic link, the file it points to is written that way and the
-// link stays. Returns 0, or -1 with errno set; after a failure the old file
-// at path is as it was and the temporary file is gone.
+// mode, owner and group (as far as this user may give them) and flushed to
+// the disk, which is then renamed over path, and the folder flushed too.
+// When path is a symbolic link, the file it points to is written that way
+// and the link stays. An existing file that this user may not write is
+// refused as a direct write would be (EACCES, EROFS), although the folder
+// may let a new file take its name. Returns 0, or -1 with errno set; after
+// a failure the old file at path is as it was and the temporary file is
+// gone, unless only the flush of the folder failed, after the rename.
 int sdl_file_write(const char* path, const void* data, size_t size);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/hooks/game.h"
@@ -16,6 +17,7 @@
 #include "tests/host/host_support.h"
 #include "tests/support/disk_files.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/process.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -582,4 +584,51 @@ TEST_F(Disks, FlushThatFailsKeepsTheMarkAndTheOldFile)
     EXPECT_EQ(GetCapturedStderr(), "");
     EXPECT_EQ(m->images[SAVE].dirty, 0);
     EXPECT_EQ(sdl_flush_disks_at_exit(*m), 0) << "nothing left to write";
+}
+
+// A save disk that its user made read-only in a folder where anyone may
+// make files is refused as a direct write would be: the window's note and
+// the exit's failure give the reason, and the file stays the same file,
+// byte for byte, for the flush and for an import alike.
+TEST_F(Disks, AProtectedSaveDiskIsNeverReplaced)
+{
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    std::string import = put("new.adf", adf_image(nullptr, 71));
+    bool passed = run_unprivileged([&] {
+        std::string path = pref + "save.adf";
+        Bytes old = adf_image(nullptr, 70);
+        write_file(path, old);
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        struct stat before;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        auto unchanged = [&](const char* after) {
+            struct stat now;
+            EXPECT_EQ(stat(path.c_str(), &now), 0) << after;
+            EXPECT_EQ(now.st_ino, before.st_ino) << after;
+            EXPECT_EQ(read_file(path), old) << after;
+        };
+        ASSERT_EQ(init(), 0);
+        sdl_disks_attach(*m, log_record);
+        m->images[SAVE].writable[0] ^= 0xFF;
+        m->images[SAVE].dirty = 1;
+
+        CaptureStderr();
+        sdl_flush_disks(*m, log_record);
+        EXPECT_EQ(GetCapturedStderr(), "cannot write " + path + "\n");
+        EXPECT_EQ(recorded_lines(),
+                  std::vector<std::string>{"Save disk not written: Permission denied"});
+        EXPECT_EQ(m->images[SAVE].dirty, 1);
+        unchanged("the flush");
+        CaptureStderr();
+        EXPECT_EQ(sdl_flush_disks_at_exit(*m), -1);
+        EXPECT_EQ(GetCapturedStderr(), "cannot write " + path + "\n");
+        unchanged("the flush at exit");
+
+        std::vector<uint8_t> held(m->images[SAVE].writable, m->images[SAVE].writable + ADF_SIZE);
+        EXPECT_EQ(sdl_disks_import(SAVE, import.c_str(), report_record), -1);
+        EXPECT_EQ(recorded_texts(true), std::vector<std::string>{"cannot write " + path});
+        EXPECT_TRUE(role_holds(SAVE, held));
+        unchanged("the import");
+    });
+    EXPECT_TRUE(passed) << "the unprivileged checks (above)";
 }

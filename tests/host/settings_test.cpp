@@ -6,10 +6,13 @@
 #include <iterator>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "sdl/settings.h"
 #include "tests/host/hostgame.h"
 #include "tests/support/disk_files.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/process.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -182,6 +185,30 @@ TEST(SettingsSave, WritesThroughSymbolicLinks)
                             std::filesystem::directory_iterator()),
               2)
         << "a file left beside the target";
+}
+
+// A settings.ini that its user made read-only is not replaced by a save,
+// though the folder would take a new file: the save fails and says so, and
+// the file stays the same file with its old lines.
+TEST(SettingsSave, LeavesAFileItsUserMayNotWrite)
+{
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    bool passed = run_unprivileged([&] {
+        std::string path = load_text(dir, "crt=0\n");
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        struct stat before, after;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        EXPECT_EQ(sdl_settings_set("crt", "1"), 1);
+        CaptureStderr();
+        EXPECT_EQ(sdl_settings_save(), -1);
+        EXPECT_EQ(GetCapturedStderr(), "cannot write " + path + "\n");
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(text_of(read_file(path)), "crt=0\n");
+        EXPECT_STREQ(sdl_settings_get("crt"), "1");
+    });
+    EXPECT_TRUE(passed) << "the unprivileged checks (above)";
 }
 
 TEST(SettingsSet, ReportsChangesAndKeepsAtMost64Keys)

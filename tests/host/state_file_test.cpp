@@ -8,12 +8,14 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "core/machine/state.h"
 #include "sdl/state_file.h"
 #include "tests/host/host_support.h"
 #include "tests/support/files.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -98,6 +100,32 @@ TEST(StateFile, FailedSaveLeavesThePreviousFileWhole)
     std::string nowhere = dir.at("missing/state.sav");
     EXPECT_EQ(sdl_state_save(*second, nowhere.c_str(), report_record), -1);
     EXPECT_EQ(recorded_texts(true), std::vector<std::string>{"cannot write the state " + nowhere});
+}
+
+// A state file that its user made read-only is not replaced by a save,
+// though the folder would take a new file: the save is reported as failed
+// and the file keeps the state it held.
+TEST(StateFile, SaveLeavesAFileItsUserMayNotWrite)
+{
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    bool passed = run_unprivileged([&] {
+        std::string path = dir.at("state.sav");
+        MachinePtr first = busy_machine(1);
+        ASSERT_EQ(sdl_state_save(*first, path.c_str(), report_record), 0);
+        std::vector<uint8_t> kept = read_file(path);
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        struct stat before, after;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        MachinePtr second = busy_machine(2);
+        host_reset();
+        EXPECT_EQ(sdl_state_save(*second, path.c_str(), report_record), -1);
+        EXPECT_EQ(recorded_texts(true), std::vector<std::string>{"cannot write the state " + path});
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(read_file(path), kept);
+    });
+    EXPECT_TRUE(passed) << "the unprivileged checks (above)";
 }
 
 TEST(StateFile, FilesThatAreNoStateAreRefused)

@@ -1,13 +1,19 @@
 #include "tests/support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/files.h"
 
@@ -108,4 +114,33 @@ ProcessRun process_run(const std::string& program, const std::vector<std::string
 {
     RunningProcess running = process_start(program, args, dir, env);
     return process_finish(running, 0);
+}
+
+bool run_unprivileged(const std::function<void()>& checks)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        // The groups first: once the user is given up, so is the right to
+        // change them.
+        if (geteuid() == 0
+            && (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_USER) != 0
+                || setuid(UNPRIVILEGED_USER) != 0)) {
+            std::perror("cannot become the unprivileged user");
+            _exit(2);
+        }
+        checks();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        // No exit handlers: the parent's test goes on and ends for both.
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

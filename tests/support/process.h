@@ -1,8 +1,9 @@
 // Runs a program as a user would start it, without a shell, and captures
-// what it prints.
+// what it prints; runs checks in a child without root's rights.
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -41,3 +42,13 @@ bool process_printed(const RunningProcess& running, const std::string& text);
 ProcessRun process_run(const std::string& program, const std::vector<std::string>& args,
                        const std::string& dir = "",
                        const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// The user a check runs as to meet file permissions that root passes by.
+constexpr uid_t UNPRIVILEGED_USER = 65534; // nobody
+
+// Runs checks (gtest's EXPECT and ASSERT macros, which print what fails as
+// always) in a child process without root's rights: one that has become
+// UNPRIVILEGED_USER and its group, when this process is root, or else stays
+// this user. Only files and folders that user may reach are at hand there.
+// True when the child could drop its rights and every check passed.
+bool run_unprivileged(const std::function<void()>& checks);
