@@ -563,6 +563,50 @@ void with_class(ui::Element& e, const std::string& name, std::vector<ui::Element
         with_class(*c, name, out);
 }
 
+// The text that layout put in the runs below e, in document order.
+std::string laid_out_text(const ui::Element& e)
+{
+    std::string out;
+    for (const ui::TextRun& r : e.runs)
+        out += r.text;
+    for (const auto& c : e.children)
+        if (!c->hidden)
+            out += laid_out_text(*c);
+    return out;
+}
+
+TEST_F(MenuRun, CharactersTheFontsLackShowEscapedAndTheRestStay)
+{
+    // A disk's file name from another script: Lato has the umlauts but not
+    // the Japanese characters, which would draw as empty boxes.
+    std::string japanese = dir.at("Spiel_\xc3\xa4\xc3\xb6\xc3\xbc_\xe6\x97\xa5\xe6\x9c\xac.adf");
+    std::filesystem::copy_file(disk1, japanese);
+    start({japanese});
+    sdl_menu_show(1);
+    call("show_page", {ui::Variant("disks")});
+    passes(1);
+    const std::string shown = "Spiel_\xc3\xa4\xc3\xb6\xc3\xbc_\\xe6\\x97\\xa5\\xe6\\x9c\\xac.adf";
+    ASSERT_EQ(menu->disks[0].source, dir.at(shown));
+    std::vector<ui::Element*> sources;
+    with_class(*menu->document, "source", sources);
+    ASSERT_FALSE(sources.empty());
+    std::string drawn = laid_out_text(*sources[0]);
+    EXPECT_NE(drawn.find(shown), std::string::npos) << drawn;
+
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"\xc3\xa4\xc3\xb6\xc3\xbc \xc3\x9f \xc3\xa9 \xc3\x97 \xe2\x80\xa6", // the umlauts, sharp s, ×, …
+         "\xc3\xa4\xc3\xb6\xc3\xbc \xc3\x9f \xc3\xa9 \xc3\x97 \xe2\x80\xa6"},
+        {"\xe6\x97\xa5\xe6\x9c\xac", "\\xe6\\x97\\xa5\\xe6\\x9c\\xac"},
+        {"save \xf0\x9f\x98\x80.adf", "save \\xf0\\x9f\\x98\\x80.adf"},
+        {"\xef\xbf\xbf", "\\xef\\xbf\\xbf"}, // a noncharacter
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(menu_shown(c.text), c.shown) << c.shown;
+}
+
 TEST_F(MenuRun, LabelAndValueRowsStayOnOneLineBesideTheScrollBar)
 {
     // The program's default window: the About and Disks pages overflow,
