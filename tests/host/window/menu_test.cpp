@@ -635,6 +635,69 @@ TEST_F(MenuRun, LabelAndValueRowsStayOnOneLineBesideTheScrollBar)
     }
 }
 
+bool boxes_meet(const ui::Box& a, const ui::Box& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Where an element's text lies: its box inside border and padding.
+ui::Box content_box(const ui::Element& e)
+{
+    ui::Box c = e.box;
+    c.x += c.border[3] + c.padding[3];
+    c.y += c.border[0] + c.padding[0];
+    c.width -= c.border[1] + c.border[3] + c.padding[1] + c.padding[3];
+    c.height -= c.border[0] + c.border[2] + c.padding[0] + c.padding[2];
+    return c;
+}
+
+TEST_F(MenuRun, NotesKeepClearOfTheBannersWordsAndThePanelsHead)
+{
+    start({disk1});
+    const std::string long_banner = "DF0: " + disk1 + " and a few more words that wrap in a narrow window";
+    // 320 is the narrowest window: the game's picture at its scale of 1.
+    for (int width : {640, 320}) {
+        SDL_SetWindowSize(run.window, width, width * 4 / 5);
+        SDL_SyncWindow(run.window);
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(run.window, &w, &h);
+        ASSERT_EQ(w, width);
+        // At boot: the hint under the banner, of one line and of several.
+        sdl_menu_show(0);
+        for (const std::string& banner : {std::string("Booting"), long_banner}) {
+            sdl_menu_banner(banner.c_str());
+            sdl_menu_notify("Press F1 for the menu", 0);
+            passes(2);
+            ui::Element* shown = menu->document->GetElementById("banner");
+            ASSERT_TRUE(shown && shown->laid_out);
+            if (banner == long_banner && width == 320) {
+                ASSERT_FALSE(shown->children.empty());
+                EXPECT_GT(shown->children[0]->runs.size(), 1u) << "the long banner takes one line";
+            }
+            std::vector<ui::Element*> notes;
+            with_class(*menu->document, "note", notes);
+            ASSERT_FALSE(notes.empty());
+            for (ui::Element* note : notes)
+                EXPECT_FALSE(boxes_meet(note->box, content_box(*shown)))
+                    << width << " wide: " << laid_out_text(*note) << " over the banner's " << banner;
+        }
+        // With the panel open: the notes below its head.
+        sdl_menu_show(1);
+        sdl_menu_notify("Not reset: the game does not boot from Save disk in DF0", 1);
+        passes(2);
+        std::vector<ui::Element*> notes;
+        with_class(*menu->document, "note", notes);
+        ASSERT_FALSE(notes.empty());
+        for (const char* id : {"resume", "head"}) {
+            ui::Element* head = menu->document->GetElementById(id);
+            ASSERT_TRUE(head && head->laid_out) << id;
+            for (ui::Element* note : notes)
+                EXPECT_FALSE(boxes_meet(note->box, head->box))
+                    << width << " wide: " << laid_out_text(*note) << " over #" << id;
+        }
+    }
+}
+
 TEST_F(MenuRun, DpRatioFitsThePanelIntoNarrowWindows)
 {
     start({});
