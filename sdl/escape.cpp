@@ -49,7 +49,7 @@ static bool is_bidi_control(uint32_t code)
            (code >= 0x2066 && code <= 0x2069);
 }
 
-std::string sdl_escaped(const char* text, bool bidi_too)
+std::string sdl_escaped(const char* text, bool bidi_too, bool (*drawn)(uint32_t code))
 {
     std::string out;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
@@ -62,7 +62,7 @@ std::string sdl_escaped(const char* text, bool bidi_too)
         int length = *p >= 0x80 ? utf8_sequence(p, &code) : 0;
         // U+0080-U+009F are the C1 controls, CSI among them, which some
         // terminals act on in their UTF-8 form too.
-        if (length && code >= 0xA0 && !(bidi_too && is_bidi_control(code))) {
+        if (length && code >= 0xA0 && !(bidi_too && is_bidi_control(code)) && (!drawn || drawn(code))) {
             out.append(reinterpret_cast<const char*>(p), (size_t)length);
             p += length;
             continue;

@@ -105,7 +105,9 @@ void sdl_menu_render(SDL_Window* window)
 
 std::string menu_shown(const char* text)
 {
-    return sdl_escaped(text, true);
+    // The fonts have no fallback: a character that they lack would draw
+    // as an empty box, which hides what a name says and makes names alike.
+    return sdl_escaped(text, true, menu ? ui::FontHasGlyph : nullptr);
 }
 
 void sdl_menu_banner(const char* text)

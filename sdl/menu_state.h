@@ -102,7 +102,8 @@ void menu_actions_bind(ui::DataModelConstructor& constructor);
 
 // Text from files, disks and the guest as the menu shows it: escaped as
 // the log escapes it, with the bidirectional controls escaped too (they
-// would reorder what follows them); the font has glyphs for neither.
+// would reorder what follows them), and, once the menu has its fonts, the
+// characters that they have no glyph for.
 std::string menu_shown(const char* text);
 
 // A note's opacity at an age in milliseconds, and whether it has gone.

@@ -126,6 +126,11 @@ bool LoadFontFace(const std::string& path, bool fallback, FontWeight weight, int
     return font_load_face(path, weight, face_index);
 }
 
+bool FontHasGlyph(uint32_t character)
+{
+    return initialised && font_has_glyph(character);
+}
+
 void Log(LogType type, const char* format, ...)
 {
     char buffer[1024];

@@ -100,6 +100,10 @@ enum class FontWeight { Auto, Normal, Bold };
 // bold. The engine has no fallback faces: fallback must be false.
 bool LoadFontFace(const std::string& path, bool fallback = false, FontWeight weight = FontWeight::Auto,
                   int face_index = 0);
+// Whether every loaded face has a glyph for the character (a Unicode code
+// point): without fallback faces, text draws a box for one that a face
+// lacks. False before any face is loaded.
+bool FontHasGlyph(uint32_t character);
 
 // A log line through the system interface.
 void Log(LogType type, const char* format, ...) __attribute__((format(printf, 2, 3)));

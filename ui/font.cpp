@@ -264,6 +264,17 @@ bool font_load_face(const std::string& path, FontWeight weight, int face_index)
     return true;
 }
 
+bool font_has_glyph(uint32_t character)
+{
+    if (!state || state->faces.empty())
+        return false;
+    // A lookup in each face's character map: no glyph is loaded.
+    for (const auto& f : state->faces)
+        if (!FT_Get_Char_Index(f->face, character))
+            return false;
+    return true;
+}
+
 FontId font_find(const std::string& family, bool bold, float pixel_size)
 {
     if (!state)

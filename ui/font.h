@@ -26,6 +26,9 @@ struct FontMetrics {
 bool font_initialise();
 void font_shutdown();
 bool font_load_face(const std::string& path, FontWeight weight, int face_index);
+// Whether every loaded face maps the character to a glyph of its own rather
+// than to the missing-glyph box; false before any face is loaded.
+bool font_has_glyph(uint32_t character);
 // The face of the family (bold or not, the other weight when the family has
 // only one) at the size; -1 when no face of the family is loaded.
 FontId font_find(const std::string& family, bool bold, float pixel_size);

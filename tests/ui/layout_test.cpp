@@ -182,6 +182,15 @@ TEST_F(LayoutTest, TextIsMeasuredInUtf8WithKerning)
     EXPECT_EQ(i, 1u);
 }
 
+TEST_F(LayoutTest, FontsTellWhichCharactersTheyHave)
+{
+    // Lato covers Latin with its signs, not Japanese or emoji.
+    for (uint32_t c : {0x41u, 0xE4u, 0xD7u, 0x2026u})
+        EXPECT_TRUE(ui::FontHasGlyph(c)) << std::hex << c;
+    for (uint32_t c : {0x65E5u, 0x1F600u, 0x110000u})
+        EXPECT_FALSE(ui::FontHasGlyph(c)) << std::hex << c;
+}
+
 TEST_F(LayoutTest, LongWordsBreakOnlyWithBreakWord)
 {
     const char* body = "<div id=\"a\" class=\"n\">abcdefghijklmnopqrstuvwxyz</div>"

@@ -563,6 +563,50 @@ void with_class(ui::Element& e, const std::string& name, std::vector<ui::Element
         with_class(*c, name, out);
 }
 
+// The text that layout put in the runs below e, in document order.
+std::string laid_out_text(const ui::Element& e)
+{
+    std::string out;
+    for (const ui::TextRun& r : e.runs)
+        out += r.text;
+    for (const auto& c : e.children)
+        if (!c->hidden)
+            out += laid_out_text(*c);
+    return out;
+}
+
+TEST_F(MenuRun, CharactersTheFontsLackShowEscapedAndTheRestStay)
+{
+    // A disk's file name from another script: Lato has the umlauts but not
+    // the Japanese characters, which would draw as empty boxes.
+    std::string japanese = dir.at("Spiel_\xc3\xa4\xc3\xb6\xc3\xbc_\xe6\x97\xa5\xe6\x9c\xac.adf");
+    std::filesystem::copy_file(disk1, japanese);
+    start({japanese});
+    sdl_menu_show(1);
+    call("show_page", {ui::Variant("disks")});
+    passes(1);
+    const std::string shown = "Spiel_\xc3\xa4\xc3\xb6\xc3\xbc_\\xe6\\x97\\xa5\\xe6\\x9c\\xac.adf";
+    ASSERT_EQ(menu->disks[0].source, dir.at(shown));
+    std::vector<ui::Element*> sources;
+    with_class(*menu->document, "source", sources);
+    ASSERT_FALSE(sources.empty());
+    std::string drawn = laid_out_text(*sources[0]);
+    EXPECT_NE(drawn.find(shown), std::string::npos) << drawn;
+
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"\xc3\xa4\xc3\xb6\xc3\xbc \xc3\x9f \xc3\xa9 \xc3\x97 \xe2\x80\xa6", // the umlauts, sharp s, ×, …
+         "\xc3\xa4\xc3\xb6\xc3\xbc \xc3\x9f \xc3\xa9 \xc3\x97 \xe2\x80\xa6"},
+        {"\xe6\x97\xa5\xe6\x9c\xac", "\\xe6\\x97\\xa5\\xe6\\x9c\\xac"},
+        {"save \xf0\x9f\x98\x80.adf", "save \\xf0\\x9f\\x98\\x80.adf"},
+        {"\xef\xbf\xbf", "\\xef\\xbf\\xbf"}, // a noncharacter
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(menu_shown(c.text), c.shown) << c.shown;
+}
+
 TEST_F(MenuRun, LabelAndValueRowsStayOnOneLineBesideTheScrollBar)
 {
     // The program's default window: the About and Disks pages overflow,
@@ -588,6 +632,69 @@ TEST_F(MenuRun, LabelAndValueRowsStayOnOneLineBesideTheScrollBar)
                 }
         }
         EXPECT_GE(rows, 4) << page;
+    }
+}
+
+bool boxes_meet(const ui::Box& a, const ui::Box& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Where an element's text lies: its box inside border and padding.
+ui::Box content_box(const ui::Element& e)
+{
+    ui::Box c = e.box;
+    c.x += c.border[3] + c.padding[3];
+    c.y += c.border[0] + c.padding[0];
+    c.width -= c.border[1] + c.border[3] + c.padding[1] + c.padding[3];
+    c.height -= c.border[0] + c.border[2] + c.padding[0] + c.padding[2];
+    return c;
+}
+
+TEST_F(MenuRun, NotesKeepClearOfTheBannersWordsAndThePanelsHead)
+{
+    start({disk1});
+    const std::string long_banner = "DF0: " + disk1 + " and a few more words that wrap in a narrow window";
+    // 320 is the narrowest window: the game's picture at its scale of 1.
+    for (int width : {640, 320}) {
+        SDL_SetWindowSize(run.window, width, width * 4 / 5);
+        SDL_SyncWindow(run.window);
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(run.window, &w, &h);
+        ASSERT_EQ(w, width);
+        // At boot: the hint under the banner, of one line and of several.
+        sdl_menu_show(0);
+        for (const std::string& banner : {std::string("Booting"), long_banner}) {
+            sdl_menu_banner(banner.c_str());
+            sdl_menu_notify("Press F1 for the menu", 0);
+            passes(2);
+            ui::Element* shown = menu->document->GetElementById("banner");
+            ASSERT_TRUE(shown && shown->laid_out);
+            if (banner == long_banner && width == 320) {
+                ASSERT_FALSE(shown->children.empty());
+                EXPECT_GT(shown->children[0]->runs.size(), 1u) << "the long banner takes one line";
+            }
+            std::vector<ui::Element*> notes;
+            with_class(*menu->document, "note", notes);
+            ASSERT_FALSE(notes.empty());
+            for (ui::Element* note : notes)
+                EXPECT_FALSE(boxes_meet(note->box, content_box(*shown)))
+                    << width << " wide: " << laid_out_text(*note) << " over the banner's " << banner;
+        }
+        // With the panel open: the notes below its head.
+        sdl_menu_show(1);
+        sdl_menu_notify("Not reset: the game does not boot from Save disk in DF0", 1);
+        passes(2);
+        std::vector<ui::Element*> notes;
+        with_class(*menu->document, "note", notes);
+        ASSERT_FALSE(notes.empty());
+        for (const char* id : {"resume", "head"}) {
+            ui::Element* head = menu->document->GetElementById(id);
+            ASSERT_TRUE(head && head->laid_out) << id;
+            for (ui::Element* note : notes)
+                EXPECT_FALSE(boxes_meet(note->box, head->box))
+                    << width << " wide: " << laid_out_text(*note) << " over #" << id;
+        }
     }
 }
 
