@@ -16,7 +16,7 @@
 constexpr uint32_t MODE_SPRITES = 0x4000;
 constexpr uint32_t MODE_EXTRA_HALFBRITE = 0x0080;
 constexpr uint32_t COP_END = 0xFFFFFFFE;       // a WAIT no beam reaches
-constexpr uint32_t COP_NOP = 0x01FE0000;       // a MOVE to no register
+constexpr uint32_t COP_NOP = 0x01FE0000;       // a MOVE to NO-OP, which does nothing
 constexpr uint16_t COPPER_MOVE = 0;
 constexpr uint16_t COPPER_WAIT = 1;
 constexpr uint32_t COP2LCH = 0xDFF084;
