@@ -221,6 +221,7 @@ void custom_write(Machine& m, uint32_t offset, uint16_t value, int from_copper)
     case 0x08A: copper_restart(m, 2); break; // COPJMP2
     case 0x08C: // COPINS
     case 0x098: // CLXCON: collisions are not detected
+    case 0x1FE: // NO-OP: what a copper list writes when it means nothing
         break;
     case 0x096: { // DMACON
         dma_to_copper(m, from_copper);

@@ -126,6 +126,16 @@ static void set_period_volume(Machine& m, int channel, uint32_t request)
     hle_w16(m, aud_reg(channel, AUD_VOL), hle_r16(m, request + IOA_VOLUME));
 }
 
+// A write asking for its write message gets it as it starts playing,
+// whether the channel starts afresh with it or moves on to it from the
+// write before.
+static void reply_write_message(Machine& m, uint32_t write)
+{
+    uint32_t message = write + IOA_WRITEMSG;
+    if ((request_flags(m, write) & ADIOF_WRITEMESSAGE) && hle_r32(m, message + MN_REPLYPORT))
+        hle_reply_msg(m, message);
+}
+
 // Starts the oldest queued write. Paula raises the channel interrupt as the
 // DMA starts, which counts as the start of the first cycle.
 static void aud_start(Machine& m, int channel)
@@ -141,9 +151,7 @@ static void aud_start(Machine& m, int channel)
     ch.finishing = 0;
     hle_w16(m, INTENA, SETCLR | channel_int(channel));
     hle_w16(m, DMACON, (uint16_t)(SETCLR | DMAEN | 1u << channel));
-    uint32_t message = write + IOA_WRITEMSG;
-    if ((flags & ADIOF_WRITEMESSAGE) && hle_r32(m, message + MN_REPLYPORT))
-        hle_reply_msg(m, message);
+    reply_write_message(m, write);
 }
 
 // The playing write ends now with the given error; the next one starts.
@@ -369,6 +377,7 @@ void hle_audio_interrupt(Machine& m, int channel)
         ch.cycle_count = 1;
         ch.preloaded = 0;
         ch.finishing = 0;
+        reply_write_message(m, ch.queue[0]);
         preload_at_last_cycle(m, channel);
         return;
     }
@@ -404,6 +413,8 @@ void hle_audio_abort(Machine& m, uint32_t request)
 void hle_audio_close(Machine& m, uint32_t request)
 {
     channel_command(m, request, ADCMD_FREE);
+    uint32_t count = HLE_AUDIO_BASE + LIB_OPENCNT;
+    hle_w16(m, count, (uint16_t)(hle_r16(m, count) - 1));
 }
 
 static void begin_io(Machine& m)

@@ -7,13 +7,12 @@
 #include "core/os/hle.h"
 
 constexpr uint32_t OUT_SIZE = 1024; // characters formatted at most, with the NUL
-// A field holds at most this many characters: precisions beyond it change
-// nothing that is kept.
-constexpr uint32_t FIELD_LIMIT = OUT_SIZE;
-// The pad goes in front of the field before the text is cut, so a width
-// changes what is kept until it passes the room of the text and the field
-// together.
-constexpr uint32_t WIDTH_LIMIT = 2 * OUT_SIZE;
+// Widths and precisions are read exactly up to this limit and held there
+// beyond it. A field is padded by its whole length before the output is
+// cut, so the limit lies past the longest string that 24 address lines
+// hold by more than the output's room: a larger number changes nothing
+// that is kept.
+constexpr uint32_t NUMBER_LIMIT = 0x1000000 + OUT_SIZE;
 
 struct FmtOut {
     char text[OUT_SIZE]; // the formatted characters
@@ -67,12 +66,14 @@ static uint32_t digits(uint32_t value, uint32_t base, const char* symbols, char*
     return n;
 }
 
-// Copies at most limit characters of RAM text into a field buffer.
+// The length of RAM text, at most limit characters; as many of them as the
+// output holds are copied into a field buffer.
 static uint32_t ram_text(Machine& m, uint32_t address, uint32_t limit, char* out)
 {
     uint32_t n = 0;
     for (uint8_t c; n < limit && (c = ram_byte(m, address + n)) != 0; n++)
-        out[n] = (char)c;
+        if (n < OUT_SIZE)
+            out[n] = (char)c;
     return n;
 }
 
@@ -88,7 +89,7 @@ static uint32_t ram_bytes(Machine& m, uint32_t address, uint32_t count, char* ou
 uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, uint32_t& data_end)
 {
     FmtOut out;
-    char field[FIELD_LIMIT];
+    char field[OUT_SIZE];
     out.length = 0;
     uint32_t f = format;
     for (uint8_t c; (c = ram_byte(m, f++)) != 0;) {
@@ -101,11 +102,11 @@ uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, ui
         if (left)
             c = ram_byte(m, f++);
         bool zero = c == '0';
-        uint32_t width = field_number(m, f, c, WIDTH_LIMIT);
-        uint32_t precision = FIELD_LIMIT;
+        uint32_t width = field_number(m, f, c, NUMBER_LIMIT);
+        uint32_t precision = NUMBER_LIMIT;
         if (c == '.') {
             c = ram_byte(m, f++);
-            precision = field_number(m, f, c, FIELD_LIMIT);
+            precision = field_number(m, f, c, NUMBER_LIMIT);
         }
         bool is_long = c == 'l';
         if (is_long)
@@ -165,7 +166,7 @@ uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, ui
         uint32_t fill = width > length ? width - length : 0;
         if (!left)
             pad(out, zero && !text ? '0' : ' ', fill);
-        for (uint32_t i = 0; i < length; i++)
+        for (uint32_t i = 0; i < length && i < OUT_SIZE; i++)
             put(out, field[i]);
         if (left)
             pad(out, ' ', fill);

@@ -16,7 +16,7 @@
 constexpr uint32_t MODE_SPRITES = 0x4000;
 constexpr uint32_t MODE_EXTRA_HALFBRITE = 0x0080;
 constexpr uint32_t COP_END = 0xFFFFFFFE;       // a WAIT no beam reaches
-constexpr uint32_t COP_NOP = 0x01FE0000;       // a MOVE to no register
+constexpr uint32_t COP_NOP = 0x01FE0000;       // a MOVE to NO-OP, which does nothing
 constexpr uint16_t COPPER_MOVE = 0;
 constexpr uint16_t COPPER_WAIT = 1;
 constexpr uint32_t COP2LCH = 0xDFF084;
@@ -165,7 +165,7 @@ void hle_gfx_make_vport(Machine& m, uint32_t view, uint32_t viewport)
             emit_move(b, 0x180 + 2 * i, hle_r16(m, table + 2 * i));
     }
     int fetch = ((x - 17) / 2) & 0xF8;
-    int words = w / 16; // fetched each row; a width between two words leaves the last part out
+    int words = (w + 15) / 16; // fetched each row: those that cover the width
     emit_move(b, 0x08E, 0x0500 | (x & 0xFF));       // DIWSTRT
     emit_move(b, 0x100, 0x0200);                    // BPLCON0
     emit_move(b, 0x104, hle_r8(m, viewport + VP_SPRITE_PRIORITIES)); // BPLCON2

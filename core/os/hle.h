@@ -298,7 +298,8 @@ int hle_audio_io(Machine& m, uint32_t request);
 // OpenDevice of audio.device: the io_Error it leaves.
 int32_t hle_audio_open(Machine& m, uint32_t request);
 void hle_audio_abort(Machine& m, uint32_t request);
-// CloseDevice of audio.device: the request's channels are freed.
+// CloseDevice of audio.device: the request's channels are freed and the
+// device's open count goes down again.
 void hle_audio_close(Machine& m, uint32_t request);
 // input.device starts producing events, from the ports' current state.
 void hle_input_activate(Machine& m);

@@ -1,24 +1,25 @@
 | The display of the graphics fixtures, opened as a game opens one: a View
-| of one 320 x 256 ViewPort on a BitMap of its own, through GfxBase in A6.
+| of one ViewPort, 320 x 256 unless told, on a BitMap of its own, through
+| GfxBase in A6.
 | Needs fixture.i first.
 
 | InitView and InitVPort, the ViewPort's size and RasInfo, and
-| InitBitMap(bitmap, depth, 320, 256).
-    .macro  view_init depth
+| InitBitMap(bitmap, depth, width, 256).
+    .macro  view_init depth, width=320
     movea.l #GFXBASE,%a6
     lea     view,%a1
     jsr     -360(%a6)           | InitView
     lea     vport,%a0
     jsr     -204(%a6)           | InitVPort
     move.l  #vport,view         | v_ViewPort
-    move.w  #320,vport+24       | DWidth
+    move.w  #\width,vport+24    | DWidth
     move.w  #256,vport+26       | DHeight
     move.l  #rasinfo,vport+36   | RasInfo
     lea     bitmap,%a0
     moveq   #\depth,%d0
-    move.l  #320,%d1
+    move.l  #\width,%d1
     move.l  #256,%d2
-    jsr     -390(%a6)           | InitBitMap(bitmap, depth, 320, 256)
+    jsr     -390(%a6)           | InitBitMap(bitmap, depth, width, 256)
     .endm
 
 | The bitmap's depth planes, each from AllocRaster(320, 256); uses A2 and D7.

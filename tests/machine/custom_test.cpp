@@ -181,7 +181,8 @@ TEST(CustomWrite, IgnoredWritesAreLoggedOnceAndSilentOnesAreNot)
         {0x0DC, "write to custom register 0x0DC ignored"},
         {0x0DE, "write to custom register 0x0DE ignored"},
         {0x1C0, "write to custom register 0x1C0 ignored"},
-        {0x1FE, "write to custom register 0x1FE ignored"},
+        {0x1FC, "write to custom register 0x1FC ignored"},
+        {0x1FE, nullptr}, // NO-OP, the copper's MOVE that does nothing
         {0x034, nullptr}, // POTGO
         {0x08C, nullptr}, // COPINS
         {0x098, nullptr}, // CLXCON

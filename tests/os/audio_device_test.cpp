@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "asm/audio_messages.h"
 #include "asm/audio_writes.h"
 #include "core/machine/boot.h"
 
@@ -80,6 +81,13 @@ struct Audio : ExecPorts {
     bool playing(int c) const { return (m.paula.dmacon & 0x0200) && (m.paula.dmacon & 1u << c); }
     std::vector<uint32_t> replies() const { return nodes(reply + 20); }
     const AudioDeviceChannel& device(int c) const { return m.hle.audio_channels[c]; }
+    // A cleared machine with a new system image, for the next case of a table.
+    void fresh()
+    {
+        amiga_init(m);
+        m.log = log_recorder_line;
+        SetUp();
+    }
 };
 
 TEST_F(Audio, AllocationTakesTheFirstSetOfTheMapThatIsFree)
@@ -207,6 +215,7 @@ TEST_F(Audio, AChainOfOneCycleWritesPlaysWithoutAGap)
 // A program that opens audio.device for each scene and closes it again.
 TEST_F(Audio, CloseDeviceGivesTheChannelsBack)
 {
+    const uint16_t opened = peek16(m, HLE_AUDIO_BASE + 32);
     for (int scene = 0; scene < 3; scene++) {
         SCOPED_TRACE(scene);
         ASSERT_EQ(open(req(0), {3}), 0) << fatal();
@@ -222,6 +231,7 @@ TEST_F(Audio, CloseDeviceGivesTheChannelsBack)
         ASSERT_EQ(replies(), std::vector<uint32_t>{req(1)}) << "the write given back";
         EXPECT_EQ(error(req(1)), ABORTED);
         EXPECT_EQ(channel(1).vol, 0);
+        EXPECT_EQ(peek16(m, HLE_AUDIO_BASE + 32), opened) << "lib_OpenCnt";
         hle_rem_head(m, reply + 20);
     }
     // Another opener's channels stay with it.
@@ -231,11 +241,13 @@ TEST_F(Audio, CloseDeviceGivesTheChannelsBack)
     call(450);
     EXPECT_EQ(device(0).allocated, 1);
     EXPECT_EQ(device(1).allocated, 0);
+    EXPECT_EQ(peek16(m, HLE_AUDIO_BASE + 32), opened + 1);
     // A request whose OpenDevice failed has nothing to give back.
     EXPECT_EQ(open(req(4), {1}, NOWAIT), ALLOCFAILED);
     m.cpu.a[1] = req(4);
     call(450);
     EXPECT_EQ(device(0).allocated, 1);
+    EXPECT_EQ(peek16(m, HLE_AUDIO_BASE + 32), opened + 1);
     EXPECT_EQ(fatal(), "");
 }
 
@@ -285,6 +297,43 @@ TEST_F(Audio, AWriteMessageTellsWhenTheWriteStarts)
     hle_audio_interrupt(m, 0);
     EXPECT_EQ(replies(), (std::vector<uint32_t>{req(1), message}));
     EXPECT_EQ(peek8(message + 8), 7);
+}
+
+// A write that follows another without a gap starts from the sample loaded
+// as the one before began its last cycle; its write message comes as it
+// starts, just after the one before is replied.
+TEST_F(Audio, AWriteThatStartsFromItsPreloadSendsItsWriteMessage)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> cycles; // of each write, all asking for their messages
+        int interrupts;
+        std::vector<std::string> replies; // "rN" the write N, "mN" its write message
+    } cases[] = {
+        {"four one-cycle writes", {1, 1, 1, 1}, 4, {"m1", "r1", "m2", "r2", "m3", "r3", "m4"}},
+        {"a one-cycle write, then another", {1, 1}, 2, {"m1", "r1", "m2"}},
+        {"a two-cycle write, then a one-cycle one", {2, 1}, 3, {"m1", "r1", "m2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        ASSERT_EQ(open(req(0), {1}), 0);
+        for (uint32_t i = 1; i <= c.cycles.size(); i++) {
+            poke32(m, req(i) + 48 + 14, reply);
+            write(req(i), req(0), 1, 0x20000 + 0x100 * i, 8, c.cycles[i - 1],
+                  (uint8_t)(WRITEMESSAGE | (i == 1 ? PERVOL : 0)), 300, 64);
+        }
+        for (int i = 0; i < c.interrupts; i++)
+            hle_audio_interrupt(m, 0);
+        std::vector<std::string> names;
+        for (uint32_t node : replies()) {
+            uint32_t i = (node - req(1)) / 0x80;
+            names.push_back((node == req(1 + i) ? "r" : "m") + std::to_string(1 + i));
+        }
+        EXPECT_EQ(names, c.replies);
+        EXPECT_TRUE(playing(0)) << "the last write plays";
+        EXPECT_EQ(fatal(), "");
+    }
 }
 
 TEST_F(Audio, EndlessWritesEndByFinishFlushOrAbort)
@@ -478,16 +527,23 @@ TEST_F(Audio, ASampleBeyondChipRamPlaysWrappedChipRam)
     EXPECT_EQ(error(req(3)), 0);
 }
 
+// A machine booted from a disk whose bootblock is the program given.
+MachinePtr booted(std::vector<uint8_t>& disk, const unsigned char* bootblock, size_t size)
+{
+    std::memcpy(disk.data(), bootblock, size);
+    auto m = make_machine();
+    amiga_attach(*m, 0, disk.data(), 0);
+    amiga_insert(*m, 0, 0);
+    EXPECT_EQ(amiga_boot(*m), 0);
+    return m;
+}
+
 // The program of audio_writes.s as a bootblock; its results at 0x3000.
 TEST(AudioProgram, WritesPlayInOrderIntoTheAudioRingAndAreReplied)
 {
     constexpr uint32_t RESULTS = 0x3000;
     std::vector<uint8_t> disk(ADF_SIZE, 0);
-    std::memcpy(disk.data(), asm_audio_writes, asm_audio_writes_size);
-    auto m = make_machine();
-    amiga_attach(*m, 0, disk.data(), 0);
-    amiga_insert(*m, 0, 0);
-    ASSERT_EQ(amiga_boot(*m), 0);
+    auto m = booted(disk, asm_audio_writes, asm_audio_writes_size);
     std::vector<AudioFrame> ring;
     for (int frame = 0; frame < 20 && peek32(*m, RESULTS) != 0x600D; frame++) {
         uint32_t from = m->paula.audio_count;
@@ -518,6 +574,40 @@ TEST(AudioProgram, WritesPlayInOrderIntoTheAudioRingAndAreReplied)
     EXPECT_LT(low, mid);
     EXPECT_LT(mid, ring.size());
     EXPECT_TRUE(std::all_of(ring.begin(), ring.end(), [](const AudioFrame& f) { return f.right == 0; }));
+}
+
+// The program of audio_messages.s: a program that queues its next buffer
+// when a write message says the last one has started hears of every write,
+// those that follow the one before without a gap included.
+TEST(AudioProgram, EveryWriteOfAChainSendsItsWriteMessage)
+{
+    constexpr uint32_t RESULTS = 0x3000, WRITES = 0x3400;
+    std::vector<uint8_t> disk(ADF_SIZE, 0);
+    ASSERT_LE(asm_audio_messages_size, 1024u);
+    auto m = booted(disk, asm_audio_messages, asm_audio_messages_size);
+    for (int frame = 0; frame < 20 && peek32(*m, RESULTS) != 0x600D; frame++)
+        ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
+    ASSERT_EQ(peek32(*m, RESULTS), 0x600Du);
+    EXPECT_EQ(peek32(*m, RESULTS + 4), 0u) << "OpenDevice";
+    struct Run {
+        const char* what;
+        uint32_t writes;
+    } runs[] = {
+        {"four one-cycle writes", 4},
+        {"a one-cycle write, then another", 2},
+        {"a two-cycle write, then a one-cycle one", 2},
+    };
+    for (uint32_t r = 0; r < 3; r++) {
+        SCOPED_TRACE(runs[r].what);
+        const uint32_t results = RESULTS + 16 + 32 * r;
+        std::vector<uint32_t> messages, expected;
+        for (uint32_t i = 0; i < peek32(*m, results) && i < 7; i++)
+            messages.push_back(peek32(*m, results + 4 + 4 * i));
+        for (uint32_t i = 0; i < runs[r].writes; i++)
+            expected.push_back(WRITES + 0x80 * i + 48);
+        EXPECT_EQ(messages, expected);
+    }
+    EXPECT_EQ(m->paula.dmacon & 1, 0) << "the channel stopped";
 }
 
 } // namespace

@@ -36,6 +36,15 @@ struct Case {
     std::string text;
 };
 
+// n letters, a to z over and over: a long text whose cut shows where it fell.
+std::string letters(size_t n)
+{
+    std::string s;
+    for (size_t i = 0; i < n; i++)
+        s += (char)('a' + i % 26);
+    return s;
+}
+
 const std::vector<Case> cases = {
     {"plain text", {}, "plain text"},
     {"%5ld|%-4s|%04x", {L(42), S("ab"), W(0x1F)}, "   42|ab  |001f"},
@@ -58,6 +67,11 @@ const std::vector<Case> cases = {
     {"%b|%.2b|", {B(std::string("a\0b", 3)), B(std::string("a\0b", 3))},
      std::string("a\0b|a\0|", 7)},                 // the length byte counts, not a NUL
     {std::string(1030, 'a'), {}, std::string(1023, 'a')},
+    // A string longer than the output is padded by its whole length, then cut.
+    {"%1025s", {S(letters(1025))}, letters(1023)},
+    {"%1600s", {S(letters(1500))}, std::string(100, ' ') + letters(923)},
+    {"%1600.1200s", {S(letters(1500))}, std::string(400, ' ') + letters(623)},
+    {"%3000s", {S(letters(2500))}, std::string(500, ' ') + letters(523)},
 };
 
 uint32_t arg_size(const Arg& a)

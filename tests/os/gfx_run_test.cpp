@@ -9,6 +9,7 @@
 
 #include "asm/boot_ok.h"
 #include "asm/gfx_boot_view.h"
+#include "asm/gfx_odd_width.h"
 #include "asm/gfx_view.h"
 #include "core/machine/boot.h"
 #include "core/machine/interp.h"
@@ -143,6 +144,33 @@ TEST(GfxBoot, ABootblockViewIsShownAsBuilt)
             if (got != want && wrong++ < 5)
                 ADD_FAILURE() << "line " << 42 + y << " position " << 120 + x << ": 0x" << std::hex
                               << got << " instead of 0x" << want;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+// The words fetched cover the whole width: a 312-wide ViewPort shows its
+// plane up to its last pixel, 311 at position 440, where the window ends.
+TEST(GfxBoot, AViewPortOfAnOddWidthShowsItsLastPixels)
+{
+    std::vector<uint8_t> disk(ADF_SIZE, 0);
+    auto m = booted(disk, asm_gfx_odd_width, asm_gfx_odd_width_size);
+    constexpr uint32_t done = BOOT_LOAD + 0x3F0;
+    int frames = 0;
+    while (peek32(*m, done) != DONE && frames++ < 10)
+        ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
+    ASSERT_EQ(peek32(*m, done), DONE);
+    for (int i = 0; i < 2; i++)
+        ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
+    int wrong = 0;
+    for (int y = -17; y < 271; y++)
+        for (int x = 0; x < 335; x++) {
+            int line = 42 + y, pos = 120 + x;
+            bool shown = line >= 44 && line < 300 && pos >= 129 && pos < 129 + 312;
+            uint32_t want = rgb(shown ? 0xF00 : 0x00F);
+            uint32_t got = denise_capture(*m, x, y);
+            if (got != want && wrong++ < 5)
+                ADD_FAILURE() << "line " << line << " position " << pos << " (pixel " << pos - 129
+                              << "): 0x" << std::hex << got << " instead of 0x" << want;
         }
     EXPECT_EQ(wrong, 0);
 }

@@ -147,14 +147,16 @@ TEST_F(GfxView, AViewPortBelowLine255WaitsForItFirst)
     }
 }
 
-// A 312-wide ViewPort fetches 19 words a row of its 40-byte rows.
+// A row fetches the words that cover the width, 20 of a 312-wide
+// ViewPort's 40-byte rows; the modulo skips the rest of the row.
 TEST_F(GfxView, TheModuloSkipsWhatARowDoesNotFetch)
 {
     struct Case {
         int width;
         uint16_t bpr;
         uint32_t ddfstop, modulo;
-    } cases[] = {{320, 40, 0xD0, 0}, {312, 40, 0xC8, 2}, {200, 26, 0x90, 2}, {320, 48, 0xD0, 8}};
+    } cases[] = {{320, 40, 0xD0, 0}, {312, 40, 0xD0, 0}, {200, 26, 0x98, 0}, {200, 30, 0x98, 4},
+                 {320, 48, 0xD0, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         fresh();

@@ -247,6 +247,8 @@ TEST_F(IntuitionRun, TwoScenesOpenAndCloseTheirScreensWindowsAndSound)
     amiga_key(m, 0x20, 0);
     run(3);
     EXPECT_EQ(result(68), 1u) << "RAWKEY";
+    EXPECT_EQ(log_recorder_count("write to custom register 0x1FE ignored"), 0)
+        << "the copper's no-op in place of the second crossing of line 255";
     EXPECT_EQ(fatal(), "");
 }
 
