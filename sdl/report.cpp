@@ -54,6 +54,11 @@ void sdl_report_given(int error, const char* text)
     sdl_menu_notify(text, error);
 }
 
+void sdl_note_window(const char* line)
+{
+    sdl_menu_notify(line, 1);
+}
+
 void sdl_report_fatal(const Machine& m)
 {
     sdl_fatal_shown = 1;

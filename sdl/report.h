@@ -29,6 +29,10 @@ void sdl_report_window(int error, const char* text);
 // The report sink for what the user gave the window (a dropped file, a
 // menu action): as sdl_report_window, and a note of either kind.
 void sdl_report_given(int error, const char* text);
+// A failure of the window run's own writing (the save disk, the settings),
+// already said on standard error: an error note in the window, since the
+// player would otherwise learn of it only when the work is lost.
+void sdl_note_window(const char* line);
 // The machine's fatal message and its CPU registers on standard error;
 // sets sdl_fatal_shown.
 void sdl_report_fatal(const Machine& m);

@@ -70,6 +70,7 @@ static int window_open(WindowRun& run, int scale)
     SDL_GL_SetSwapInterval(0);
     if (sdl_video_init() != 0 || sdl_menu_init(run.window, run.machine) != 0)
         return 1;
+    sdl_settings_note(sdl_note_window);
     return WINDOW_GO;
 }
 
@@ -136,6 +137,7 @@ int window_shutdown(WindowRun& run)
     if (run.audio)
         SDL_DestroyAudioStream(run.audio);
     run.audio = nullptr;
+    sdl_settings_note(nullptr);
     sdl_menu_quit();
     sdl_video_quit();
     SDL_GL_DestroyContext(run.context);
