@@ -11,6 +11,7 @@
 #include "core/machine/amiga.h"
 #include "sdl/escape.h"
 #include "sdl/menu.h"
+#include "sdl/options.h"
 
 int sdl_report_errors = 0;
 int sdl_fatal_shown = 0;
@@ -54,12 +55,29 @@ void sdl_report_given(int error, const char* text)
     sdl_menu_notify(text, error);
 }
 
+void sdl_note_window(const char* line)
+{
+    sdl_menu_notify(line, 1);
+}
+
+std::string sdl_fatal_line(const Machine& m)
+{
+    return "fatal: " + sdl_escaped(m.fatal_message);
+}
+
+std::string sdl_fatal_box_text(const Machine& m, const SdlOptions& options)
+{
+    if (!m.fatal || options.headless || options.script_path)
+        return "";
+    return sdl_fatal_line(m);
+}
+
 void sdl_report_fatal(const Machine& m)
 {
     sdl_fatal_shown = 1;
     const CpuState& cpu = m.cpu;
     unsigned sr = (unsigned)(cpu.sr | cpu.x << 4 | cpu.n << 3 | cpu.z << 2 | cpu.v << 1 | cpu.c);
-    std::fprintf(stderr, "fatal: %s\n", sdl_escaped(m.fatal_message).c_str());
+    std::fprintf(stderr, "%s\n", sdl_fatal_line(m).c_str());
     std::fprintf(stderr, "  PC %06X SR %04X  frame %u\n", (unsigned)cpu.pc, sr, (unsigned)m.frame_count);
     std::fprintf(stderr, "  D %08X %08X %08X %08X %08X %08X %08X %08X\n", (unsigned)cpu.d[0],
                  (unsigned)cpu.d[1], (unsigned)cpu.d[2], (unsigned)cpu.d[3], (unsigned)cpu.d[4],

@@ -65,6 +65,7 @@ static char settings_path[SETTINGS_PATH];
 static int sdl_setting_values[SETTING_COUNT];
 static int sdl_setting_ready;
 static int sdl_scale_n;
+static LogFn settings_note;
 
 // Copies at most size - 1 bytes of text (stopping at its NUL) and ends the
 // copy with a NUL.
@@ -188,10 +189,21 @@ int sdl_settings_save()
         text += '\n';
     }
     if (settings_path[0] == 0 || sdl_file_write(settings_path, text.data(), text.size()) != 0) {
+        int error = settings_path[0] ? errno : ENOENT;
         std::fprintf(stderr, "cannot write %s\n", settings_path);
+        if (settings_note) {
+            char line[128];
+            std::snprintf(line, sizeof line, "Settings not saved: %s", std::strerror(error));
+            settings_note(line);
+        }
         return -1;
     }
     return 0;
+}
+
+void sdl_settings_note(LogFn note)
+{
+    settings_note = note;
 }
 
 void sdl_settings_ignoring(const char* key, const char* value)

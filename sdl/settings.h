@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "core/hooks/game.h"
-
-struct Machine;
+#include "core/machine/amiga.h"
 
 constexpr int SETTINGS_MAX = 64;      // keys the table holds
 constexpr int SETTINGS_KEY = 64;      // bytes of a key, with its NUL
@@ -37,8 +36,12 @@ extern const GameSetting sdl_settings[SETTING_COUNT];
 // Empties the table, remembers path for saving and reads the file. 0, also
 // when there is no file; -1 when it exists but cannot be read.
 int sdl_settings_load(const char* path);
-// Writes the whole table to the remembered path. 0, or -1 on failure.
+// Writes the whole table to the remembered path. 0, or -1 on failure,
+// said on standard error and to the note sink, when one is set.
 int sdl_settings_save();
+// Where a failed save is told besides standard error, as "Settings not
+// saved: REASON"; none (the default) tells only standard error.
+void sdl_settings_note(LogFn note);
 // The stored text of key, or none; valid until that value changes.
 const char* sdl_settings_get(const char* key);
 // Stores value under key, appending a new key. 1 when the table changed;

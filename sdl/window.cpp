@@ -3,11 +3,13 @@
 
 #include <SDL3/SDL_init.h>
 #include <SDL3/SDL_keyboard.h>
+#include <SDL3/SDL_messagebox.h>
 #include <SDL3/SDL_mouse.h>
 #include <SDL3/SDL_timer.h>
 #include <SDL3/SDL_video.h>
 
 #include <cstdio>
+#include <string>
 
 #include "core/hooks/game.h"
 #include "core/machine/amiga.h"
@@ -25,6 +27,8 @@
 #include "sdl/video.h"
 
 constexpr int WINDOW_SCALE = 3; // the window's size in views without --scale
+
+MessageBoxFn window_message_box = SDL_ShowSimpleMessageBox;
 
 // Steps up to the window's GL context, the video output and the menu.
 // WINDOW_GO, or 1 after the message.
@@ -70,6 +74,7 @@ static int window_open(WindowRun& run, int scale)
     SDL_GL_SetSwapInterval(0);
     if (sdl_video_init() != 0 || sdl_menu_init(run.window, run.machine) != 0)
         return 1;
+    sdl_settings_note(sdl_note_window);
     return WINDOW_GO;
 }
 
@@ -130,12 +135,26 @@ int window_start(WindowRun& run, const SdlCommandLine& line)
     return code;
 }
 
+// Whoever started the game from the desktop has no terminal: before a
+// fatal end closes the window, the reason waits there until it is seen.
+static void fatal_box(WindowRun& run)
+{
+    std::string text = sdl_fatal_box_text(*run.machine, *run.options);
+    if (text.empty())
+        return;
+    if (!sdl_fatal_shown)
+        sdl_report_fatal(*run.machine);
+    window_message_box(SDL_MESSAGEBOX_ERROR, game_def.title, text.c_str(), run.window);
+}
+
 int window_shutdown(WindowRun& run)
 {
     int flushed = sdl_flush_disks_at_exit(*run.machine);
     if (run.audio)
         SDL_DestroyAudioStream(run.audio);
     run.audio = nullptr;
+    fatal_box(run);
+    sdl_settings_note(nullptr);
     sdl_menu_quit();
     sdl_video_quit();
     SDL_GL_DestroyContext(run.context);

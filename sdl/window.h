@@ -39,6 +39,15 @@ struct WindowRun {
     int32_t open;               // everything is up: an end goes through the shutdown
 };
 
+// Shows a message box over parent and waits until it is closed; the type
+// of SDL_ShowSimpleMessageBox, with the flags as SDL's 32-bit
+// SDL_MessageBoxFlags.
+using MessageBoxFn = bool (*)(uint32_t flags, const char* title, const char* message,
+                              SDL_Window* parent);
+// How the shutdown shows the fatal line: SDL_ShowSimpleMessageBox. A test
+// that must not wait for an OK puts its own function here.
+extern MessageBoxFn window_message_box;
+
 // The value of window_start and window_pass that lets the run go on.
 constexpr int WINDOW_GO = -1;
 
@@ -53,7 +62,9 @@ int window_start(WindowRun& run, const SdlCommandLine& line);
 // One pass of the loop: WINDOW_GO, or the run's exit code.
 int window_pass(WindowRun& run);
 // The shutdown, in reverse order of the start-up, after the last flush of
-// the writable disks: 0, or -1 when one of them could not be written.
+// the writable disks and, after a fatal end that a person watches, the
+// fatal report and a box with its first line over the window: 0, or -1
+// when one of the disks could not be written.
 int window_shutdown(WindowRun& run);
 
 // After a boot: the machine counts as booted, the disks are remembered and

@@ -98,13 +98,6 @@ static void window_modes(WindowRun& run, int menu_open)
     }
 }
 
-// A save disk that stops being written costs the player's progress: a
-// note says so, beside the line on standard error.
-static void disk_note(const char* line)
-{
-    sdl_menu_notify(line, 1);
-}
-
 // The game's frame, with its input before and its sound after.
 // WINDOW_GO, or the code that ends the run.
 static int game_frame(WindowRun& run)
@@ -122,7 +115,7 @@ static int game_frame(WindowRun& run)
     }
     if (amiga_run_frame(m) != 0)
         return 1;
-    sdl_flush_disks(m, disk_note);
+    sdl_flush_disks(m, sdl_note_window);
     sdl_audio_push(m, run.audio, run.taken);
     return WINDOW_GO;
 }

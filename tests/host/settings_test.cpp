@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
 #include "sdl/settings.h"
+#include "tests/host/host_support.h"
 #include "tests/host/hostgame.h"
 #include "tests/support/disk_files.h"
 #include "tests/support/machine_fixture.h"
@@ -160,6 +162,18 @@ TEST(SettingsSave, FailureLeavesTheTableAndSaysSo)
     EXPECT_EQ(sdl_settings_save(), -1);
     EXPECT_EQ(GetCapturedStderr(), "cannot write " + path + "\n");
     EXPECT_STREQ(sdl_settings_get("crt"), "1");
+
+    // With a note sink, as the window sets one, the reason goes there too.
+    recorded_lines().clear();
+    sdl_settings_note(log_record);
+    CaptureStderr();
+    EXPECT_EQ(sdl_settings_save(), -1);
+    GetCapturedStderr();
+    std::filesystem::create_directory(dir.at("missing"));
+    EXPECT_EQ(sdl_settings_save(), 0);
+    sdl_settings_note(nullptr);
+    EXPECT_EQ(recorded_lines(),
+              std::vector<std::string>{"Settings not saved: No such file or directory"});
 }
 
 // A settings.ini that is a symbolic link (to a file kept elsewhere, say)

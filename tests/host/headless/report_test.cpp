@@ -1,5 +1,6 @@
 // The host's result sinks: text from a disk or the guest reaches the
-// terminal with its control bytes escaped.
+// terminal with its control bytes escaped; the fatal line reaches the
+// player of a window run in a box.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "core/machine/amiga.h"
 #include "sdl/escape.h"
+#include "sdl/options.h"
 #include "sdl/report.h"
 
 struct EscapeCase {
@@ -76,4 +78,44 @@ TEST(Sinks, FatalReportShowsTheRegistersAndTheFullStatusRegister)
               "  D D0000000 D0000001 D0000002 D0000003 D0000004 D0000005 D0000006 D0000007\n"
               "  A A0000000 A0000001 A0000002 A0000003 A0000004 A0000005 A0000006 A0000007\n");
     EXPECT_EQ(sdl_fatal_shown, 1);
+}
+
+// The box waits for a person: only a window run that no script drives
+// shows one, and only after a fatal end, with the line standard error got.
+TEST(Sinks, FatalBoxOnlyForAWatchedWindowWithTheLineAsPrinted)
+{
+    auto m = std::make_unique<Machine>();
+    std::snprintf(m->fatal_message, sizeof m->fatal_message,
+                  "exec.library LVO -6 (0x006) is not implemented, called from 0x\x1b[2J");
+    const struct {
+        uint32_t fatal;
+        int32_t headless;
+        const char* script;
+        bool box;
+    } cases[] = {
+        {1, 0, nullptr, true},
+        {0, 0, nullptr, false}, // the user quit
+        {1, 1, nullptr, false},
+        {1, 0, "run.script", false},
+        {1, 1, "run.script", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fatal " << c.fatal << ", headless " << c.headless
+                                        << ", script " << (c.script ? c.script : "none"));
+        m->fatal = c.fatal;
+        SdlOptions options = {};
+        options.headless = c.headless;
+        options.script_path = c.script;
+        std::string text = sdl_fatal_box_text(*m, options);
+        if (!c.box) {
+            EXPECT_EQ(text, "");
+            continue;
+        }
+        sdl_fatal_shown = 0;
+        testing::internal::CaptureStderr();
+        sdl_report_fatal(*m);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(text, "fatal: exec.library LVO -6 (0x006) is not implemented, called from 0x\\x1b[2J");
+        EXPECT_EQ(err.substr(0, err.find('\n')), text);
+    }
 }

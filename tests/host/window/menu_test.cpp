@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -385,6 +386,37 @@ TEST_F(MenuRun, ChooseStoresTheSettingAndRebuildsTheRows)
     call("choose", {ui::Variant("setting"), ui::Variant(SETTING_SCALE), ui::Variant(1)});
     EXPECT_EQ(sdl_scale_forced(), 0);
     EXPECT_EQ(menu->settings[SETTING_SCALE].value, 1);
+}
+
+// A choice that cannot be stored (here settings.ini is a folder, which
+// stops root as well) still takes effect, and the window says that it was
+// not kept, beside the line on standard error.
+TEST_F(MenuRun, SettingThatCannotBeStoredShowsANote)
+{
+    start({disk1});
+    sdl_menu_show(1);
+    std::filesystem::remove(pref + "settings.ini");
+    std::filesystem::create_directory(pref + "settings.ini");
+    const std::string note = std::string("Settings not saved: ") + std::strerror(EISDIR);
+    auto error_notes = [&] {
+        return std::count_if(menu->notes.begin(), menu->notes.end(),
+                             [&](const NoteRow& n) { return n.text == note && n.error; });
+    };
+    int crt = sdl_setting(SETTING_CRT);
+    CaptureStderr();
+    call("choose", {ui::Variant("setting"), ui::Variant(SETTING_CRT), ui::Variant(1 - crt)});
+    std::string err = GetCapturedStderr();
+    EXPECT_EQ(err.rfind("cannot write " + pref + "settings.ini", 0), 0u) << err;
+    EXPECT_EQ(error_notes(), 1);
+    EXPECT_EQ(sdl_setting(SETTING_CRT), 1 - crt);
+    EXPECT_EQ(menu->settings[SETTING_CRT].value, 1 - crt);
+    // Every later save that fails says so again: each was a change of the
+    // user's that is lost at the next start.
+    menu->welcome_remember = true;
+    CaptureStderr();
+    call("welcome_close");
+    GetCapturedStderr();
+    EXPECT_EQ(error_notes(), 2);
 }
 
 TEST_F(MenuRun, InsertEmptiesADriveOnceBootedAndReportsIt)

@@ -3,7 +3,8 @@
 // driver, takes F12 screenshots and F5 and F9 states pressed through the
 // server, and ends with exit code 0 when the window is closed. A Disk 1
 // whose bootblock puts up a known picture shows it on the X screen and in
-// the F12 screenshot.
+// the F12 screenshot. A Disk 1 whose bootblock fails ends the run with its
+// fatal line in a box over the window, until the box is closed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "asm/headless_fail.h"
 #include "asm/headless_idle.h"
 #include "tests/host/png_read.h"
 #include "tests/host/window/x_tools.h"
@@ -158,4 +160,25 @@ TEST(ProgramWindow, ShowsThePictureDisksPictureOnTheScreenAndInItsShot)
     ASSERT_EQ(x_close_window(window), "");
     ProcessRun run = process_finish(program, 60);
     EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST(ProgramWindow, FatalEndWaitsInABoxOverTheWindowUntilOkIsPressed)
+{
+    XVFB_REQUIRE();
+    X_TOOLS_REQUIRE();
+    TempDir dir;
+    std::string disk1 = dir.at("disk1.adf");
+    write_file(disk1, boot_disk(asm_headless_fail, asm_headless_fail_size));
+    RunningProcess program = program_start(dir, dir.at("pref"), disk1);
+    uint32_t window = x_wait_window("Test Game");
+    ASSERT_NE(window, 0u) << process_finish(program, 5).err;
+    uint32_t box = x_wait_window_besides("Test Game", window);
+    ASSERT_NE(box, 0u) << "no box over the window";
+    EXPECT_EQ(x_find_window("Test Game"), window) << "the window closed before the box";
+    EXPECT_EQ(x_key(box, "Return"), "");
+    ProcessRun run = process_finish(program, 60);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("fatal: bootblock returned d0 = 0x00000001\n", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("fatal: ", 1), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("\nframes 1, "), std::string::npos) << run.out;
 }

@@ -1,6 +1,7 @@
 // One script run by the test game twice, headless and in a window under the
 // test's own X server: the emulated machine must not notice the window, so
-// the two runs end alike and take the same screenshots, byte for byte.
+// the two runs end alike and take the same screenshots, byte for byte. A
+// fatal end of a window run that a script drives waits for nobody.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "asm/display_picture.h"
+#include "asm/headless_fail.h"
 #include "tests/support/disk_files.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -100,6 +102,25 @@ TEST(ScriptWindow, WindowedRunTakesTheHeadlessRunsShots)
     EXPECT_EQ(shots["picture.png"], shots["again.png"]);
     EXPECT_NE(shots["picture.png"], shots["bare.png"]);
     EXPECT_TRUE(shots_in(sides[1].pref + "/shots") == shots);
+}
+
+// Nobody watches a script's window: a box would wait for an OK that never
+// comes, so the run ends at once with the fatal code.
+TEST(ScriptWindow, FatalEndClosesTheWindowWithoutWaiting)
+{
+    XVFB_REQUIRE();
+    TempDir dir;
+    std::string disk1 = dir.at("disk1.adf");
+    write_file(disk1, boot_disk(asm_headless_fail, asm_headless_fail_size));
+    std::string script = dir.at("wait.txt");
+    const std::string text = "wait 100\n";
+    write_file(script, Bytes(text.begin(), text.end()));
+    RunningProcess program =
+        process_start(OSK_TESTGAME_PROGRAM, {"--pref", dir.at("pref"), "--script", script, disk1},
+                      dir.path, {{"SDL_AUDIO_DRIVER", "dummy"}});
+    ProcessRun run = process_finish(program, 120);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("fatal: bootblock returned d0 = 0x00000001\n", 0), 0u) << run.err;
 }
 
 } // namespace

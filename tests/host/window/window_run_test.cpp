@@ -1,6 +1,7 @@
 // The window run of the test game inside the test: the start-up, passes of
 // the loop, keys pressed through the X server, a file dropped on the
-// window and the window closed as a window manager closes it.
+// window, the window closed as a window manager closes it, and a fatal end
+// told in a box.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
@@ -9,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "asm/headless_fail.h"
 #include "asm/headless_write.h"
 #include "core/machine/amiga.h"
 #include "core/machine/state.h"
 #include "sdl/disks.h"
+#include "sdl/exit.h"
 #include "sdl/menu.h"
 #include "sdl/menu_state.h"
 #include "sdl/options.h"
@@ -85,6 +88,14 @@ protected:
         for (int i = 0; i < 100 && !done(); i++)
             EXPECT_EQ(window_pass(run), WINDOW_GO);
         return done();
+    }
+    // Runs passes until one ends the run, at most 100; its code.
+    int pass_to_end()
+    {
+        int code = WINDOW_GO;
+        for (int i = 0; i < 100 && code == WINDOW_GO; i++)
+            code = window_pass(run);
+        return code;
     }
     // Presses the key through the X server, then runs passes until the
     // program has printed what shows that it took the key.
@@ -218,10 +229,7 @@ TEST_F(WindowRunTest, ClosingTheWindowEndsTheRunWithCodeZero)
     start({disk1});
     passes(2);
     ASSERT_EQ(x_close_window(x_window()), "");
-    int code = WINDOW_GO;
-    for (int i = 0; i < 100 && code == WINDOW_GO; i++)
-        code = window_pass(run);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(pass_to_end(), 0);
 }
 
 TEST_F(WindowRunTest, KeyHeldWhileTheMenuOpensIsReleasedOnce)
@@ -348,4 +356,33 @@ TEST_F(WindowRunTest, WritesThatFailShowNotes)
     EXPECT_EQ(notes("Screenshot not saved"), 1);
     err = GetCapturedStderr();
     EXPECT_EQ(err.rfind("cannot write " + shots_below + "/frame-", 0), 0u) << err;
+}
+
+// A fatal end closes the window. Whoever started the game from the desktop
+// has no terminal, so before the window goes the fatal line, as standard
+// error got it, waits in an error box over it.
+TEST_F(WindowRunTest, FatalEndShowsItsLineInABoxOverTheWindow)
+{
+    EXPECT_EQ(shown_box, &SDL_ShowSimpleMessageBox) << "the program's box is SDL's";
+    std::string failing = dir.at("failing.adf");
+    write_file(failing, boot_disk(asm_headless_fail, asm_headless_fail_size));
+    start({failing});
+    SDL_Window* window = run.window;
+    CaptureStderr();
+    ASSERT_EQ(pass_to_end(), 1) << "the bootblock's return is fatal";
+    EXPECT_TRUE(message_boxes.empty()) << "not before the shutdown";
+    EXPECT_EQ(window_shutdown(run), 0);
+    CaptureStdout();
+    EXPECT_EQ(sdl_common_exit(machine, line.options, 1), 1);
+    GetCapturedStdout();
+    std::string err = GetCapturedStderr();
+    ASSERT_EQ(message_boxes.size(), 1u);
+    const MessageBoxCall& box = message_boxes[0];
+    EXPECT_EQ(box.flags, (uint32_t)SDL_MESSAGEBOX_ERROR);
+    EXPECT_EQ(box.title, game_def.title);
+    EXPECT_EQ(box.message, "fatal: bootblock returned d0 = 0x00000001");
+    EXPECT_EQ(box.parent, window);
+    EXPECT_TRUE(box.parent_open);
+    EXPECT_EQ(err.substr(0, err.find('\n')), box.message) << err;
+    EXPECT_EQ(err.find("fatal: ", 1), std::string::npos) << "the report is printed once: " << err;
 }

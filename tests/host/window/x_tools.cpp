@@ -42,6 +42,29 @@ uint32_t x_wait_window(const std::string& title)
     return 0;
 }
 
+uint32_t x_wait_window_besides(const std::string& title, uint32_t besides)
+{
+    for (int i = 0; i < 300; i++) {
+        // An empty pattern matches every window, named or not.
+        ProcessRun all = process_run("xdotool", {"search", "--classname", ""});
+        size_t start = 0;
+        while (all.status == 0 && start < all.out.size()) {
+            size_t end = all.out.find('\n', start);
+            if (end == std::string::npos)
+                end = all.out.size();
+            uint32_t window = (uint32_t)std::strtoul(all.out.c_str() + start, nullptr, 10);
+            start = end + 1;
+            if (window == 0 || window == besides)
+                continue;
+            ProcessRun name = process_run("xdotool", {"getwindowname", std::to_string(window)});
+            if (name.status == 0 && name.out == title + "\n")
+                return window;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
 static uint32_t be32(const std::vector<uint8_t>& b, size_t at)
 {
     return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];

@@ -55,3 +55,8 @@ uint32_t x_find_window(const std::string& title);
 // The first window whose name is title, waiting up to 30 seconds for it;
 // 0 when none showed.
 uint32_t x_wait_window(const std::string& title);
+// A window other than besides whose name is title, waiting up to 30
+// seconds for it; 0 when none showed. Every window's name is read, since a
+// search by name misses one whose name is set only in UTF-8, as SDL's
+// message box sets it.
+uint32_t x_wait_window_besides(const std::string& title, uint32_t besides);
