@@ -164,6 +164,11 @@ void grown(float x, float y, float w, float h, float r, float d, int steps, std:
 void box_shape(Painter& p, float x, float y, float w, float h, float radius, const float border[4], Colour bg,
                Colour border_colour, float opacity)
 {
+    // On whole pixels, so that a border of whole pixels (as the cascade
+    // makes them) covers whole rows and columns.
+    float x1 = std::round(x + w), y1 = std::round(y + h);
+    x = std::round(x), y = std::round(y);
+    w = x1 - x, h = y1 - y;
     if (w <= 0 || h <= 0)
         return;
     uint8_t fill[4], edge[4];
@@ -220,7 +225,7 @@ void box_shape(Painter& p, float x, float y, float w, float h, float radius, con
         grown(x, y, w, h, radius, 0.5f, steps, a);
         grown(x, y, w, h, radius, -0.5f, steps, b);
         band(p, a, clear, b, edge);
-        // A border of a pixel or less is only its two soft edges.
+        // A border of one pixel is only its two soft edges.
         if (widest > 1) {
             grown(ix, iy, iw, ih, inner_radius, 0.5f, steps, a);
             band(p, b, edge, a, edge);
