@@ -380,6 +380,34 @@ protected:
     }
 };
 
+TEST_F(EdgeTest, TheCurvedEndsOfFilledBorderedPillsAreSmooth)
+{
+    // Fill and border are both lighter than the page, so across a curved
+    // end, row by row, no pixel is darker than both its neighbours: one is
+    // where the page shows through a border that fades out and a fill that
+    // fades in.
+    for (float ratio : edge_ratios) {
+        context->SetDensityIndependentPixelRatio(ratio);
+        draw();
+        for (const char* id : {"p0", "p1", "p2"}) {
+            const ui::Box& b = document->GetElementById(id)->box;
+            int x0 = static_cast<int>(b.x) - 1, x1 = static_cast<int>(b.x + b.width) + 1;
+            int y0 = static_cast<int>(b.y) - 1, y1 = static_cast<int>(b.y + b.height) + 1;
+            int end = static_cast<int>(b.height / 2) + 2;
+            int dips = 0;
+            std::string first;
+            for (int y = y0; y <= y1; y++)
+                for (int x = x0 + 1; x < x1; x++) {
+                    if (x > x0 + end && x < x1 - end)
+                        continue;
+                    if (grey(x, y) < std::min(grey(x - 1, y), grey(x + 1, y)) - 6 && dips++ == 0)
+                        first = std::to_string(x) + "," + std::to_string(y);
+                }
+            EXPECT_EQ(dips, 0) << id << " ratio " << ratio << ", the first at " << first;
+        }
+    }
+}
+
 TEST_F(EdgeTest, OneDpBordersCoverWholePixelsOnEverySide)
 {
     // Each side of a 1dp border, crossed in its middle, has a pixel of the
