@@ -4,6 +4,7 @@
 #include "ui/cascade.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace ui {
@@ -70,6 +71,14 @@ float font_size_of(const Property* p, float ratio, float parent)
 {
     float size = p && p->unit == Unit::Percent ? parent * p->number / 100 : pixels_of(p, ratio, parent);
     return std::clamp(size, 0.0f, LENGTH_LIMIT);
+}
+
+// Borders lie on whole device pixels, and one that is there at all is at
+// least one pixel wide, also where a small dp ratio makes 1dp less.
+float border_width(const Property* p, float ratio)
+{
+    float width = pixels_of(p, ratio, 0);
+    return width > 0 ? std::max(1.0f, std::round(width)) : 0;
 }
 
 int keyword_of(const Property* p, int fallback)
@@ -162,7 +171,7 @@ void compute(Element& e, const ComputedStyle& parent, float ratio)
         s.padding[side] = p ? length_of(p, ratio) : Length{Length::Px, 0};
         if (s.padding[side].is_auto())
             s.padding[side] = {Length::Px, 0};
-        s.border[side] = std::max(0.0f, pixels_of(b, ratio, 0));
+        s.border[side] = border_width(b, ratio);
     }
     s.border_colour = P(PropertyId::BorderColor) ? P(PropertyId::BorderColor)->colour : Colour{0, 0, 0, 0};
     s.border_radius = std::max(0.0f, pixels_of(P(PropertyId::BorderRadius), ratio, 0));

@@ -441,6 +441,11 @@ bool Context::ProcessMouseMove(int x, int y, int)
 {
     mouse_x = static_cast<float>(x);
     mouse_y = static_cast<float>(y);
+    // The cascade takes the bar away when its box no longer scrolls (a
+    // class or :hover changed overflow-y), layout hides it when the
+    // content fits: either way the slider is no longer held.
+    if (dragged && (!dragged->scrollbar || !dragged->box.scrollbar))
+        dragged = nullptr;
     if (dragged) {
         // The slider follows the pointer: its free run on the track spans
         // the whole scroll range.

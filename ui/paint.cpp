@@ -164,6 +164,11 @@ void grown(float x, float y, float w, float h, float r, float d, int steps, std:
 void box_shape(Painter& p, float x, float y, float w, float h, float radius, const float border[4], Colour bg,
                Colour border_colour, float opacity)
 {
+    // On whole pixels, so that a border of whole pixels (as the cascade
+    // makes them) covers whole rows and columns.
+    float x1 = std::round(x + w), y1 = std::round(y + h);
+    x = std::round(x), y = std::round(y);
+    w = x1 - x, h = y1 - y;
     if (w <= 0 || h <= 0)
         return;
     uint8_t fill[4], edge[4];
@@ -184,9 +189,9 @@ void box_shape(Painter& p, float x, float y, float w, float h, float radius, con
         }
         return;
     }
-    // Curved edges are smoothed: each fades to nothing across one pixel
-    // centred on it. Every outline has the same number of points, so that
-    // any two pair up for a band.
+    // Curved edges are smoothed: each fades to nothing (a border's inner
+    // edge into the fill) across one pixel centred on it. Every outline
+    // has the same number of points, so that any two pair up for a band.
     const uint8_t clear[4] = {0, 0, 0, 0};
     // Enough points that each side of the polygon stays within a quarter
     // pixel of the true curve.
@@ -196,10 +201,11 @@ void box_shape(Painter& p, float x, float y, float w, float h, float radius, con
     float inner_radius = has_border ? radius - widest : radius;
     std::vector<float> out, in;
     if (fill[3] > 0) {
-        // Under the border, the fill reaches the middle of its inner edge.
+        // Solid to half a pixel inside its edge, where its own soft edge
+        // or the border's inner one begins.
         float fx = has_border ? ix : x, fy = has_border ? iy : y, fw = has_border ? iw : w, fh = has_border ? ih : h;
         float fr = has_border ? inner_radius : radius;
-        grown(fx, fy, fw, fh, fr, has_border ? 0.0f : -0.5f, steps, in);
+        grown(fx, fy, fw, fh, fr, -0.5f, steps, in);
         int first = static_cast<int>(p.vertices.size());
         for (size_t k = 0; k + 1 < in.size(); k += 2) {
             Vertex vx{in[k], in[k + 1], {}, p.u, p.v};
@@ -220,14 +226,17 @@ void box_shape(Painter& p, float x, float y, float w, float h, float radius, con
         grown(x, y, w, h, radius, 0.5f, steps, a);
         grown(x, y, w, h, radius, -0.5f, steps, b);
         band(p, a, clear, b, edge);
-        // A border of a pixel or less is only its two soft edges.
+        // A border of one pixel is only its two soft edges.
         if (widest > 1) {
             grown(ix, iy, iw, ih, inner_radius, 0.5f, steps, a);
             band(p, b, edge, a, edge);
             std::swap(a, b);
         }
+        // A fill takes over from the border's inner edge within one fade:
+        // a border fading out over a fill fading in lets what lies below
+        // show through both.
         grown(ix, iy, iw, ih, inner_radius, -0.5f, steps, a);
-        band(p, b, edge, a, clear);
+        band(p, b, edge, a, fill[3] > 0 ? fill : clear);
     }
 }
 

@@ -301,6 +301,36 @@ TEST_F(LayoutTest, TheSliderDragsAndTheTrackPages)
     }
 }
 
+TEST_F(LayoutTest, AHeldSliderIsLetGoWhenItsBarGoes)
+{
+    // The box scrolls only while hovered: a pointer that leaves it with
+    // the slider held takes the bar away at the next update.
+    ASSERT_NE(load(rml_page("<div id=\"s\"><div id=\"c\"/></div>"),
+                   std::string(base_sheet) + "#s { width: 200px; height: 100px; } #s:hover { overflow-y: auto; }"
+                                             " scrollbarvertical { width: 8px; } sliderbar { min-height: 24px; }"
+                                             " #c { height: 300px; }"),
+              nullptr);
+    ui::Element* s = by_id("s");
+    context->ProcessMouseMove(196, 10, 0);
+    context->Update();
+    ASSERT_NE(s->scrollbar, nullptr);
+    ASSERT_EQ(context->GetHoverElement(), s->scrollbar->children[1].get());
+    EXPECT_TRUE(context->ProcessMouseButtonDown(0, 0));
+    context->ProcessMouseMove(400, 40, 0);
+    context->Render();
+    ASSERT_EQ(s->scrollbar, nullptr);
+    float top = s->GetScrollTop();
+    EXPECT_FALSE(context->ProcessMouseMove(400, 80, 0));
+    EXPECT_FALSE(context->ProcessMouseButtonUp(0, 0));
+    EXPECT_FLOAT_EQ(s->GetScrollTop(), top);
+    // Back over the box, its bar returns and the pointer is free.
+    context->ProcessMouseMove(100, 50, 0);
+    context->Update();
+    ASSERT_NE(s->scrollbar, nullptr);
+    context->ProcessMouseMove(100, 90, 0);
+    EXPECT_FLOAT_EQ(s->GetScrollTop(), top);
+}
+
 TEST_F(LayoutTest, TheGlyphAtlasStartsAnewOrGrowsAndNoGlyphIsLeftOut)
 {
     // Text only, so that every quad drawn is a glyph: 25 + 36 of them.

@@ -5,7 +5,10 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "gl/gl.h"
@@ -320,4 +323,126 @@ TEST_F(RenderTest, ABoundDocumentDrawsItsRowsAndFollowsTheModel)
     draw();
     expect(111, 16, {255, 0, 0});
     expect(191, 16, {0, 255, 0});
+}
+
+namespace {
+
+// Pills like the menu's Resume (fill and border alike), lit ones and
+// wider borders; plain buttons and outlined pills whose edges take every
+// fraction of a pixel that the ratios give.
+const char* const edge_sheet =
+    "body { display: block; width: 100%; height: 100%; font-family: Lato; font-size: 16dp; background-color: #202020; }\n"
+    "div { display: block; position: absolute; }\n"
+    ".pill { left: 11dp; width: 120dp; height: 28dp; border-radius: 14dp; border: 1dp #e0e0e0;"
+    " background-color: #e0e0e0; }\n"
+    "#p0 { top: 10dp; } #p1 { top: 50dp; border-color: #ffffff; }"
+    " #p2 { top: 90dp; border: 3dp #ffffff; background-color: #808080; }\n"
+    ".button { width: 29dp; height: 15dp; border: 1dp #808080; background-color: #303030; }\n"
+    "#b0 { left: 140dp; top: 10dp; } #b1 { left: 140dp; top: 31dp; } #b2 { left: 140dp; top: 52dp; }"
+    " #b3 { left: 140dp; top: 73dp; }\n"
+    "#b4 { left: 178dp; top: 11dp; } #b5 { left: 178dp; top: 32dp; } #b6 { left: 178dp; top: 53dp; }"
+    " #b7 { left: 178dp; top: 74dp; }\n"
+    ".nav { width: 29dp; height: 17dp; border: 1dp #808080; border-radius: 9dp; }\n"
+    "#n0 { left: 140dp; top: 100dp; } #n1 { left: 140dp; top: 121dp; } #n2 { left: 178dp; top: 101dp; }"
+    " #n3 { left: 178dp; top: 122dp; }\n";
+
+const char* const edge_body =
+    "<div id=\"p0\" class=\"pill\"/><div id=\"p1\" class=\"pill\"/><div id=\"p2\" class=\"pill\"/>"
+    "<div id=\"b0\" class=\"button\"/><div id=\"b1\" class=\"button\"/><div id=\"b2\" class=\"button\"/>"
+    "<div id=\"b3\" class=\"button\"/><div id=\"b4\" class=\"button\"/><div id=\"b5\" class=\"button\"/>"
+    "<div id=\"b6\" class=\"button\"/><div id=\"b7\" class=\"button\"/>"
+    "<div id=\"n0\" class=\"nav\"/><div id=\"n1\" class=\"nav\"/><div id=\"n2\" class=\"nav\"/>"
+    "<div id=\"n3\" class=\"nav\"/>";
+
+// The dp ratios of the menu: its smallest window (320 pixels for the
+// 600dp panel), one, and a display scale of 1.5.
+const float edge_ratios[] = {320.0f / 600, 1, 1.5f};
+
+} // namespace
+
+class EdgeTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        context->UnloadDocument(document);
+        files.files["test.rcss"] = edge_sheet;
+        document = context->LoadDocumentFromMemory(rml_page(edge_body), "test.rml");
+        ASSERT_NE(document, nullptr);
+        document->Show();
+    }
+    int grey(int x, int y) const
+    {
+        Rgb p = at(x, y);
+        return p.r + p.g + p.b;
+    }
+};
+
+TEST_F(EdgeTest, TheCurvedEndsOfFilledBorderedPillsAreSmooth)
+{
+    // Fill and border are both lighter than the page, so across a curved
+    // end, row by row, no pixel is darker than both its neighbours: one is
+    // where the page shows through a border that fades out and a fill that
+    // fades in.
+    for (float ratio : edge_ratios) {
+        context->SetDensityIndependentPixelRatio(ratio);
+        draw();
+        for (const char* id : {"p0", "p1", "p2"}) {
+            const ui::Box& b = document->GetElementById(id)->box;
+            int x0 = static_cast<int>(b.x) - 1, x1 = static_cast<int>(b.x + b.width) + 1;
+            int y0 = static_cast<int>(b.y) - 1, y1 = static_cast<int>(b.y + b.height) + 1;
+            int end = static_cast<int>(b.height / 2) + 2;
+            int dips = 0;
+            std::string first;
+            for (int y = y0; y <= y1; y++)
+                for (int x = x0 + 1; x < x1; x++) {
+                    if (x > x0 + end && x < x1 - end)
+                        continue;
+                    if (grey(x, y) < std::min(grey(x - 1, y), grey(x + 1, y)) - 6 && dips++ == 0)
+                        first = std::to_string(x) + "," + std::to_string(y);
+                }
+            EXPECT_EQ(dips, 0) << id << " ratio " << ratio << ", the first at " << first;
+        }
+    }
+}
+
+TEST_F(EdgeTest, OneDpBordersCoverWholePixelsOnEverySide)
+{
+    // Each side of a 1dp border, crossed in its middle, has a pixel of the
+    // border's own colour, also where 1dp is about half a pixel, and the
+    // sides are equally wide. A pill's straight sides are its top and
+    // bottom.
+    struct Shape {
+        const char* id;
+        int sides; // checked: 4, or 2 for top and bottom
+    } shapes[] = {{"b0", 4}, {"b1", 4}, {"b2", 4}, {"b3", 4}, {"b4", 4}, {"b5", 4},
+                  {"b6", 4}, {"b7", 4}, {"n0", 2}, {"n1", 2}, {"n2", 2}, {"n3", 2}};
+    for (float ratio : edge_ratios) {
+        context->SetDensityIndependentPixelRatio(ratio);
+        draw();
+        for (const Shape& shape : shapes) {
+            const ui::Box& b = document->GetElementById(shape.id)->box;
+            int left = static_cast<int>(std::floor(b.x)), right = static_cast<int>(std::ceil(b.x + b.width)) - 1;
+            int top = static_cast<int>(std::floor(b.y)), bottom = static_cast<int>(std::ceil(b.y + b.height)) - 1;
+            int mx = (left + right) / 2, my = (top + bottom) / 2;
+            auto border = [&](int x, int y) {
+                Rgb p = at(x, y);
+                return std::abs(p.r - 0x80) <= 3 && std::abs(p.g - 0x80) <= 3 && std::abs(p.b - 0x80) <= 3;
+            };
+            // Top, bottom, right, left.
+            int widths[4] = {};
+            for (int k = 0; k < 3; k++) {
+                widths[0] += border(mx, top + k);
+                widths[1] += border(mx, bottom - k);
+                widths[2] += border(right - k, my);
+                widths[3] += border(left + k, my);
+            }
+            for (int side = 0; side < shape.sides; side++) {
+                EXPECT_GE(widths[side], 1) << shape.id << " side " << side << " ratio " << ratio;
+                EXPECT_EQ(widths[side], widths[0]) << shape.id << " side " << side << " ratio " << ratio;
+            }
+        }
+    }
 }
