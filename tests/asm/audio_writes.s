@@ -93,16 +93,7 @@ same_channel:
 
     .even
 w1:                             | IOAudio: for OpenDevice, the allocation map
-    .long   0, 0
-    .byte   5, 0                | NT_MESSAGE, precedence 0
-    .long   0, 0                | ln_Name, mn_ReplyPort
-    .word   68                  | mn_Length
-    .long   0, 0                | io_Device, io_Unit
-    .word   0                   | io_Command
-    .byte   0, 0                | io_Flags, io_Error
-    .word   0                   | ioa_AllocKey: a new one
-    .long   map, 1              | ioa_Data, ioa_Length
-    .space  26
+    ioaudio_open map
 w2:
     .long   0, 0
     .byte   5, 0

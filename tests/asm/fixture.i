@@ -26,3 +26,18 @@ entry:
     .org    1020
     .ascii  "TST1"              | where the test game looks for Disk 1
     .endm
+
+| An IOAudio of 68 bytes for OpenDevice("audio.device"): a new allocation
+| key, one channel from the allocation map at MAP (ioa_Data), length 1.
+    .macro  ioaudio_open map
+    .long   0, 0
+    .byte   5, 0                | NT_MESSAGE, precedence 0
+    .long   0, 0                | ln_Name, mn_ReplyPort
+    .word   68                  | mn_Length
+    .long   0, 0                | io_Device, io_Unit
+    .word   0                   | io_Command
+    .byte   0, 0                | io_Flags, io_Error
+    .word   0                   | ioa_AllocKey: a new one
+    .long   \map, 1             | ioa_Data, ioa_Length
+    .space  26
+    .endm

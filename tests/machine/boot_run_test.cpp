@@ -7,7 +7,6 @@
 
 #include "asm/boot_fail.h"
 #include "asm/boot_ok.h"
-#include "core/machine/boot.h"
 #include "core/machine/state.h"
 #include "tests/support/machine_fixture.h"
 
@@ -18,11 +17,7 @@ struct BootRun : ::testing::Test {
     {
         std::memcpy(disk1.data(), boot, size);
         std::memcpy(&disk1[1020], "TST1", 4);
-        auto m = make_machine();
-        amiga_attach(*m, 0, disk1.data(), 0);
-        amiga_insert(*m, 0, 0);
-        EXPECT_EQ(amiga_boot(*m), 0);
-        return m;
+        return machine_booted(disk1);
     }
 };
 

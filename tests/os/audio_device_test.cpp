@@ -531,11 +531,7 @@ TEST_F(Audio, ASampleBeyondChipRamPlaysWrappedChipRam)
 MachinePtr booted(std::vector<uint8_t>& disk, const unsigned char* bootblock, size_t size)
 {
     std::memcpy(disk.data(), bootblock, size);
-    auto m = make_machine();
-    amiga_attach(*m, 0, disk.data(), 0);
-    amiga_insert(*m, 0, 0);
-    EXPECT_EQ(amiga_boot(*m), 0);
-    return m;
+    return machine_booted(disk);
 }
 
 // The program of audio_writes.s as a bootblock; its results at 0x3000.

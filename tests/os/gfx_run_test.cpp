@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "asm/boot_ok.h"
@@ -90,11 +91,7 @@ TEST_F(GfxProgram, ALoadedViewRunsOnTheCopperFromTheNextFrame)
 MachinePtr booted(std::vector<uint8_t>& disk, const unsigned char* bootblock, size_t size)
 {
     std::memcpy(disk.data(), bootblock, size);
-    auto m = make_machine();
-    amiga_attach(*m, 0, disk.data(), 0);
-    amiga_insert(*m, 0, 0);
-    EXPECT_EQ(amiga_boot(*m), 0);
-    return m;
+    return machine_booted(disk);
 }
 
 // A COLORxx value as Denise shows it.
@@ -125,10 +122,14 @@ uint32_t boot_view_picture(int line, int pos)
     return rgb(colours[plane0 | plane1 << 1]);
 }
 
-TEST(GfxBoot, ABootblockViewIsShownAsBuilt)
+// The frame shown two frames after the bootblock has built its View, the
+// whole captured frame against picture(line, position); says the first
+// pixels that differ.
+void expect_shown(const unsigned char* bootblock, size_t size,
+                  const std::function<uint32_t(int, int)>& picture)
 {
     std::vector<uint8_t> disk(ADF_SIZE, 0);
-    auto m = booted(disk, asm_gfx_boot_view, asm_gfx_boot_view_size);
+    auto m = booted(disk, bootblock, size);
     constexpr uint32_t done = BOOT_LOAD + 0x3F0;
     int frames = 0;
     while (peek32(*m, done) != DONE && frames++ < 10)
@@ -139,40 +140,29 @@ TEST(GfxBoot, ABootblockViewIsShownAsBuilt)
     int wrong = 0;
     for (int y = -17; y < 271; y++)
         for (int x = 0; x < 335; x++) {
-            uint32_t want = boot_view_picture(42 + y, 120 + x);
+            uint32_t want = picture(42 + y, 120 + x);
             uint32_t got = denise_capture(*m, x, y);
             if (got != want && wrong++ < 5)
-                ADD_FAILURE() << "line " << 42 + y << " position " << 120 + x << ": 0x" << std::hex
-                              << got << " instead of 0x" << want;
+                ADD_FAILURE() << "line " << 42 + y << " position " << 120 + x << " (pixel "
+                              << 120 + x - 129 << "): 0x" << std::hex << got << " instead of 0x"
+                              << want;
         }
     EXPECT_EQ(wrong, 0);
+}
+
+TEST(GfxBoot, ABootblockViewIsShownAsBuilt)
+{
+    expect_shown(asm_gfx_boot_view, asm_gfx_boot_view_size, boot_view_picture);
 }
 
 // The words fetched cover the whole width: a 312-wide ViewPort shows its
 // plane up to its last pixel, 311 at position 440, where the window ends.
 TEST(GfxBoot, AViewPortOfAnOddWidthShowsItsLastPixels)
 {
-    std::vector<uint8_t> disk(ADF_SIZE, 0);
-    auto m = booted(disk, asm_gfx_odd_width, asm_gfx_odd_width_size);
-    constexpr uint32_t done = BOOT_LOAD + 0x3F0;
-    int frames = 0;
-    while (peek32(*m, done) != DONE && frames++ < 10)
-        ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
-    ASSERT_EQ(peek32(*m, done), DONE);
-    for (int i = 0; i < 2; i++)
-        ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
-    int wrong = 0;
-    for (int y = -17; y < 271; y++)
-        for (int x = 0; x < 335; x++) {
-            int line = 42 + y, pos = 120 + x;
-            bool shown = line >= 44 && line < 300 && pos >= 129 && pos < 129 + 312;
-            uint32_t want = rgb(shown ? 0xF00 : 0x00F);
-            uint32_t got = denise_capture(*m, x, y);
-            if (got != want && wrong++ < 5)
-                ADD_FAILURE() << "line " << line << " position " << pos << " (pixel " << pos - 129
-                              << "): 0x" << std::hex << got << " instead of 0x" << want;
-        }
-    EXPECT_EQ(wrong, 0);
+    expect_shown(asm_gfx_odd_width, asm_gfx_odd_width_size, [](int line, int pos) {
+        bool shown = line >= 44 && line < 300 && pos >= 129 && pos < 129 + 312;
+        return rgb(shown ? 0xF00 : 0x00F);
+    });
 }
 
 TEST(GfxBoot, ABootWithoutAViewStopsTheCopperAndSaysSoOnce)

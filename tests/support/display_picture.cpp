@@ -4,7 +4,6 @@
 
 #include "asm/display_picture.h"
 #include "core/hooks/game.h"
-#include "core/machine/boot.h"
 
 Bytes picture_test_disk()
 {
@@ -13,10 +12,7 @@ Bytes picture_test_disk()
 
 MachinePtr picture_run(Bytes& image, int frames)
 {
-    MachinePtr m = make_machine();
-    amiga_attach(*m, 0, image.data(), 0);
-    amiga_insert(*m, 0, 0);
-    EXPECT_EQ(amiga_boot(*m), 0) << m->fatal_message;
+    MachinePtr m = machine_booted(image);
     for (int i = 0; i < frames && !m->fatal; i++) {
         m->hide_pointer = (uint32_t)game_system_cursor(*m);
         amiga_run_frame(*m);

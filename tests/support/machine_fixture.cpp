@@ -1,7 +1,11 @@
 #include "tests/support/machine_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <stdexcept>
+
+#include "core/machine/boot.h"
 
 void MachineDeleter::operator()(Machine* m) const
 {
@@ -17,6 +21,15 @@ MachinePtr make_machine()
     log_recorder_clear();
     m->log = log_recorder_line;
     return MachinePtr(m);
+}
+
+MachinePtr machine_booted(std::vector<uint8_t>& image)
+{
+    MachinePtr m = make_machine();
+    amiga_attach(*m, 0, image.data(), 0);
+    amiga_insert(*m, 0, 0);
+    EXPECT_EQ(amiga_boot(*m), 0) << m->fatal_message;
+    return m;
 }
 
 static uint8_t* ram_byte(Machine& m, uint32_t address)

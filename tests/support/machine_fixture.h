@@ -15,6 +15,9 @@ using MachinePtr = std::unique_ptr<Machine, MachineDeleter>;
 
 // A machine after amiga_init, logging into the recorder (which it clears).
 MachinePtr make_machine();
+// A machine booted from image as a read-only Disk 1 in DF0; the caller keeps
+// the image alive while the machine runs.
+MachinePtr machine_booted(std::vector<uint8_t>& image);
 
 // Big-endian access to emulated RAM for test set-up and checks, bypassing
 // the memory map (no catch-up, no log lines).

@@ -198,10 +198,8 @@ TEST(GfxDrawRun, TheProgramsShotShowsTheDrawing)
 TEST(GfxDrawRun, TheCapturedFrameShowsTheDrawing)
 {
     Bytes image = boot_disk(asm_gfx_draw_view, asm_gfx_draw_view_size);
-    MachinePtr m = make_machine();
-    amiga_attach(*m, 0, image.data(), 0);
-    amiga_insert(*m, 0, 0);
-    ASSERT_EQ(amiga_boot(*m), 0) << m->fatal_message;
+    MachinePtr m = machine_booted(image);
+    ASSERT_EQ(m->fatal, 0u);
     for (int frames = 0; peek32(*m, DONE_AT) != DONE && frames < 10; frames++)
         ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
     ASSERT_EQ(peek32(*m, DONE_AT), DONE);
