@@ -217,12 +217,10 @@ int32_t hle_audio_open(Machine& m, uint32_t request)
     hle_w32(m, request + IO_DEVICE, HLE_AUDIO_BASE);
     int32_t error = aud_allocate(m, request);
     hle_w8(m, request + IO_ERROR, (uint8_t)error);
-    if (error) {
+    if (error)
         hle_w32(m, request + IO_DEVICE, 0xFFFFFFFF);
-    } else {
-        uint32_t count = HLE_AUDIO_BASE + LIB_OPENCNT;
-        hle_w16(m, count, (uint16_t)(hle_r16(m, count) + 1));
-    }
+    else
+        hle_open_count_add(m, HLE_AUDIO_BASE, 1);
     return error;
 }
 
@@ -413,8 +411,7 @@ void hle_audio_abort(Machine& m, uint32_t request)
 void hle_audio_close(Machine& m, uint32_t request)
 {
     channel_command(m, request, ADCMD_FREE);
-    uint32_t count = HLE_AUDIO_BASE + LIB_OPENCNT;
-    hle_w16(m, count, (uint16_t)(hle_r16(m, count) - 1));
+    hle_open_count_add(m, HLE_AUDIO_BASE, -1);
 }
 
 static void begin_io(Machine& m)

@@ -151,7 +151,7 @@ static void opened(Machine& m, uint32_t request, uint32_t device, uint32_t unit)
     hle_w32(m, request + IO_DEVICE, device);
     hle_w32(m, request + IO_UNIT, unit);
     hle_w8(m, request + IO_ERROR, 0);
-    hle_w16(m, device + LIB_OPENCNT, (uint16_t)(hle_r16(m, device + LIB_OPENCNT) + 1));
+    hle_open_count_add(m, device, 1);
     m.cpu.d[0] = 0;
 }
 

@@ -42,7 +42,7 @@ static void return_to_caller(Machine& m)
     m.cpu.a[7] += 4;
 }
 
-static void add_open_count(Machine& m, uint32_t base, int delta)
+void hle_open_count_add(Machine& m, uint32_t base, int delta)
 {
     hle_w16(m, base + LIB_OPENCNT, (uint16_t)(hle_r16(m, base + LIB_OPENCNT) + delta));
 }
@@ -314,7 +314,7 @@ static int open_library(Machine& m, uint32_t version)
         if (hle_strcmp(m, cpu.a[1], lib->name) == 0) {
             cpu.d[0] = 0;
             if (hle_r16(m, lib->base + LIB_VERSION) >= version) {
-                add_open_count(m, lib->base, 1);
+                hle_open_count_add(m, lib->base, 1);
                 cpu.d[0] = lib->base;
             }
             return 0;
@@ -338,7 +338,7 @@ static int open_library(Machine& m, uint32_t version)
             return make_library(m, name, seglist, version);
     }
     if (uint32_t stub = stub_library(m, name)) {
-        add_open_count(m, stub, 1);
+        hle_open_count_add(m, stub, 1);
         cpu.d[0] = stub;
     }
     return 0;
@@ -388,7 +388,7 @@ int exec_vec_old_open_library(Machine& m)
 void exec_vec_close_library(Machine& m)
 {
     if (m.cpu.a[1])
-        add_open_count(m, m.cpu.a[1], -1);
+        hle_open_count_add(m, m.cpu.a[1], -1);
 }
 
 int exec_vec_open_library(Machine& m)

@@ -289,6 +289,8 @@ void hle_cause(Machine& m, uint32_t interrupt);
 // AllocSignal: the bit number (any free one for a negative number), or -1.
 int32_t hle_exec_alloc_signal(Machine& m, int32_t number);
 void hle_exec_free_signal(Machine& m, uint32_t number);
+// lib_OpenCnt of the library or device at base, moved by delta (16 bits).
+void hle_open_count_add(Machine& m, uint32_t base, int delta);
 
 // Device entry points that exec's I/O reaches besides trackdisk's. An input
 // request is always finished in the call; an audio request is finished (1)
