@@ -510,7 +510,7 @@ static int flush_disks(Machine& m, bool last, LogFn note)
             std::fprintf(stderr, "cannot write %s\n", path);
         if (!flush_failing[r] && note) {
             char line[DISK_PATH];
-            std::snprintf(line, sizeof line, "%s not written: %s", label_of(r), std::strerror(error));
+            std::snprintf(line, sizeof line, "%s not written: %s", label_of(r), sdl_file_reason(error));
             note(line);
         }
         flush_failing[r] = true;

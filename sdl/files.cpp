@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 // Only a regular file has a size to trust and an end: a pipe or a device
@@ -143,7 +145,7 @@ static int temporary_create(const std::string& path, std::string& temporary)
     return -1;
 }
 
-// Writes all of data to fd and brings it to the disk.
+// Writes all of data to fd from where it stands.
 static bool write_all(int fd, const void* data, size_t size)
 {
     auto* bytes = static_cast<const uint8_t*>(data);
@@ -159,32 +161,66 @@ static bool write_all(int fd, const void* data, size_t size)
         bytes += n;
         size -= (size_t)n;
     }
-    // Flushed to the disk before the rename, so that a crash cannot leave
-    // the name pointing at a file whose bytes never arrived.
-    return fsync(fd) == 0;
+    return true;
 }
 
-// A change of owner that this user may not make (EPERM), or to an owner
-// that a user namespace has no name for (EINVAL).
-static bool owner_out_of_reach(int error)
+// Closes fd; false with errno set when the close or an earlier step failed,
+// the earlier step's errno winning.
+static bool close_after(int fd, bool ok)
 {
-    return error == EPERM || error == EINVAL;
+    int saved = errno;
+    if (close(fd) != 0 && ok)
+        return false;
+    errno = saved;
+    return ok;
 }
 
-// The owner, group and mode of the file being replaced go to its successor.
-// Only root may give a file away, and a user only to a group of theirs:
-// what this user may not give stays theirs.
-static bool keep_owner_and_mode(int fd, const struct stat& old)
+// The access ACL is kept as the extended attribute below; its mask shows
+// as the mode's group bits.
+static const char acl_access[] = "system.posix_acl_access";
+
+// Gives fd the access ACL of the file at path, or none where it has none;
+// false where that cannot be done or the old one cannot be read.
+static bool keep_acl(int fd, const std::string& path)
 {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-        if (!owner_out_of_reach(errno))
-            return false;
-        if (fchown(fd, (uid_t)-1, old.st_gid) != 0 && !owner_out_of_reach(errno))
-            return false;
+    std::string acl;
+    ssize_t length = lgetxattr(path.c_str(), acl_access, nullptr, 0);
+    if (length > 0) {
+        acl.resize((size_t)length);
+        length = lgetxattr(path.c_str(), acl_access, acl.data(), acl.size());
     }
-    // After the owner: a change of owner clears the set-user and set-group
-    // bits.
-    return fchmod(fd, old.st_mode & 07777) == 0;
+    if (length > 0)
+        return fsetxattr(fd, acl_access, acl.data(), (size_t)length, 0) == 0;
+    if (length < 0 && errno != ENODATA && errno != ENOTSUP)
+        return false;
+    // None to copy. A new file takes the default ACL of its folder, which
+    // the old one may have been made without.
+    return fgetxattr(fd, acl_access, nullptr, 0) < 0 || fremovexattr(fd, acl_access) == 0;
+}
+
+// Makes the new file at fd what the old one was: its owner and group, its
+// access ACL and its mode. A change of owner is asked for only where the
+// new file's differs, so that a file system without one still takes the
+// common case, a user's own file. False, with nothing changed that matters,
+// where the new file cannot be made the same in every respect: only root
+// may give a file away, and a user only to a group of theirs.
+static bool made_alike(int fd, const std::string& path, const struct stat& old)
+{
+    struct stat now;
+    if (fstat(fd, &now) != 0)
+        return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+        && fchown(fd, now.st_uid != old.st_uid ? old.st_uid : (uid_t)-1,
+                  now.st_gid != old.st_gid ? old.st_gid : (gid_t)-1) != 0)
+        return false;
+    // The mode after the ACL, which sets the group bits to its mask, and
+    // after the owner, whose change clears the set-user and set-group bits.
+    if (!keep_acl(fd, path) || fchmod(fd, old.st_mode & 07777) != 0 || fstat(fd, &now) != 0)
+        return false;
+    // The system may still have dropped a set-group bit that this user may
+    // not give.
+    return now.st_uid == old.st_uid && now.st_gid == old.st_gid
+           && (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
 // Brings the folder that holds path to the disk, so that a power cut cannot
@@ -202,10 +238,52 @@ static bool folder_sync(const std::string& path)
     if (fd < 0)
         return true;
     bool ok = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    return close_after(fd, ok);
+}
+
+enum Replaced { REPLACED, NOT_ALIKE, FAILED };
+
+// Writes the bytes into a new file beside path, flushed to the disk, and
+// renames it over path. Where a file stands at path (old), the new one is
+// made like it first; NOT_ALIKE, with nothing left beside path, where it
+// cannot be, or where this user may not make a file in the folder.
+static Replaced replace_whole(const std::string& path, const struct stat* old,
+                              const void* data, size_t size)
+{
+    std::string temporary;
+    int fd = temporary_create(path, temporary);
+    if (fd < 0)
+        return old && (errno == EACCES || errno == EPERM) ? NOT_ALIKE : FAILED;
+    if (old && !made_alike(fd, path, *old)) {
+        close(fd);
+        unlink(temporary.c_str());
+        return NOT_ALIKE;
+    }
+    // Flushed to the disk before the rename, so that a crash cannot leave
+    // the name pointing at a file whose bytes never arrived.
+    bool ok = write_all(fd, data, size) && fsync(fd) == 0;
+    ok = close_after(fd, ok) && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (ok)
+        return folder_sync(path) ? REPLACED : FAILED;
     int saved = errno;
-    close(fd);
+    unlink(temporary.c_str());
     errno = saved;
-    return ok;
+    return FAILED;
+}
+
+// Writes the bytes over the regular file at path from its start, cuts it
+// to their length and flushes it, as a direct write would: the file stays
+// the same file, with its owner, mode, ACL and other names.
+static bool write_in_place(const std::string& path, const void* data, size_t size)
+{
+    // No waiting for a reader, should a pipe have taken the file's place.
+    int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && regular_file(info) && write_all(fd, data, size)
+              && ftruncate(fd, (off_t)size) == 0 && fsync(fd) == 0;
+    return close_after(fd, ok);
 }
 
 int sdl_file_write(const char* path, const void* data, size_t size)
@@ -213,31 +291,26 @@ int sdl_file_write(const char* path, const void* data, size_t size)
     std::string target;
     if (!link_target(path, target))
         return -1;
+    struct stat old;
+    if (lstat(target.c_str(), &old) != 0)
+        return errno == ENOENT && replace_whole(target, nullptr, data, size) == REPLACED ? 0 : -1;
+    // A pipe or a device is never opened, so nothing waits on it, and never
+    // replaced by a regular file.
+    if (!regular_file(old))
+        return -1;
     // The folder may let this user put a new file in place of one that they
     // may not write, a file they made read-only to keep it: that file is
     // refused as a direct write would refuse it, for the same reason.
-    struct stat old;
-    bool replacing = stat(target.c_str(), &old) == 0;
-    if (!replacing && errno != ENOENT)
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return -1;
-    if (replacing && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return -1;
-    std::string temporary;
-    int fd = temporary_create(target, temporary);
-    if (fd < 0)
-        return -1;
-    bool ok = !replacing || keep_owner_and_mode(fd, old);
-    ok = ok && write_all(fd, data, size);
-    int saved = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0)
-        return folder_sync(target) ? 0 : -1;
-    if (ok)
-        saved = errno;
-    unlink(temporary.c_str());
-    errno = saved;
-    return -1;
+    // A file of more than one name stays one file for all of them.
+    Replaced replaced = old.st_nlink == 1 ? replace_whole(target, &old, data, size) : NOT_ALIKE;
+    if (replaced == NOT_ALIKE)
+        return write_in_place(target, data, size) ? 0 : -1;
+    return replaced == REPLACED ? 0 : -1;
+}
+
+const char* sdl_file_reason(int error)
+{
+    return error == EINVAL ? "not a regular file" : std::strerror(error);
 }

@@ -1,6 +1,7 @@
 // Whole-file reads and writes for the host: a bounded read into one heap
-// buffer, and a write that replaces a file only once the new bytes are all
-// on disk, and only a file that this user may write.
+// buffer, and a write that replaces a file whole where the replacement is
+// the same file in all but its bytes, and only a file that this user may
+// write.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,14 +24,27 @@ int sdl_file_open_read(const char* path);
 // bytes arrive than its size.
 int sdl_file_read(const char* path, size_t limit, uint8_t** data, size_t* size);
 
-// Writes size bytes to path: into a temporary file beside it, created
-// under a new name that no link or file held before, given the old file's
-// mode, owner and group (as far as this user may give them) and flushed to
-// the disk, which is then renamed over path, and the folder flushed too.
-// When path is a symbolic link, the file it points to is written that way
-// and the link stays. An existing file that this user may not write is
-// refused as a direct write would be (EACCES, EROFS), although the folder
-// may let a new file take its name. Returns 0, or -1 with errno set; after
-// a failure the old file at path is as it was and the temporary file is
-// gone, unless only the flush of the folder failed, after the rename.
+// Writes size bytes to path, so that the file stays what it was: its
+// owner and group, its mode, its access ACL and its other names.
+// Where a new file beside it can be made so (always, for a path where no
+// file stands yet), the bytes go into one, created under a name that no
+// link or file held before and flushed to the disk, which is then renamed
+// over path, and the folder flushed too: the old file or the new one
+// stands after a crash, never a part of either. Elsewhere (a file of more
+// than one name, one whose owner or ACL this user cannot give a new file,
+// a folder where this user may make no file) the file is written in place
+// from its start, cut to size and flushed, which a crash or a full disk
+// can leave partly written. When path is a symbolic link, the file it
+// points to is written and the link stays. An existing file that this
+// user may not write is refused as a direct write would be (EACCES,
+// EROFS), although the folder may let a new file take its name; one that
+// is not a regular file is refused (EISDIR for a folder, EINVAL for
+// anything else) without being opened. Returns 0, or -1 with errno set;
+// after a failure of the replacement the old file at path is as it was
+// and the temporary file is gone, unless only the flush of the folder
+// failed, after the rename.
 int sdl_file_write(const char* path, const void* data, size_t size);
+
+// The reason for a failed read or write of these functions, for the user:
+// EINVAL is their word for something that is not a regular file.
+const char* sdl_file_reason(int error);

@@ -163,7 +163,7 @@ int sdl_settings_load(const char* path)
     uint8_t* bytes;
     size_t size;
     if (sdl_file_read(path, SDL_FILE_LIMIT, &bytes, &size) != 0) {
-        std::fprintf(stderr, "cannot read %s: %s\n", path, std::strerror(errno));
+        std::fprintf(stderr, "cannot read %s: %s\n", path, sdl_file_reason(errno));
         return -1;
     }
     const char* text = reinterpret_cast<const char*>(bytes);
@@ -193,7 +193,7 @@ int sdl_settings_save()
         std::fprintf(stderr, "cannot write %s\n", settings_path);
         if (settings_note) {
             char line[128];
-            std::snprintf(line, sizeof line, "Settings not saved: %s", std::strerror(error));
+            std::snprintf(line, sizeof line, "Settings not saved: %s", sdl_file_reason(error));
             settings_note(line);
         }
         return -1;

@@ -169,11 +169,19 @@ TEST(SettingsSave, FailureLeavesTheTableAndSaysSo)
     CaptureStderr();
     EXPECT_EQ(sdl_settings_save(), -1);
     GetCapturedStderr();
+    // A pipe in the file's place is neither written to nor replaced.
     std::filesystem::create_directory(dir.at("missing"));
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+    CaptureStderr();
+    EXPECT_EQ(sdl_settings_save(), -1);
+    GetCapturedStderr();
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+    std::filesystem::remove(path);
     EXPECT_EQ(sdl_settings_save(), 0);
     sdl_settings_note(nullptr);
     EXPECT_EQ(recorded_lines(),
-              std::vector<std::string>{"Settings not saved: No such file or directory"});
+              (std::vector<std::string>{"Settings not saved: No such file or directory",
+                                        "Settings not saved: not a regular file"}));
 }
 
 // A settings.ini that is a symbolic link (to a file kept elsewhere, say)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "asm/display_picture.h"
 #include "tests/support/disk_files.h"
 #include "tests/support/files.h"
@@ -87,6 +89,10 @@ TEST(ScriptRun, EveryEndHasItsExitCodeAndWords)
     ScriptDir d;
     std::string blocked = d.dir.at("blocked");
     write_file(blocked, Bytes{1});
+    // A state path that names a pipe, as /dev/null would name a device: it
+    // is refused, not waited on or replaced.
+    std::string pipe = d.dir.at("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
     struct Case {
         std::string script;
         std::vector<std::string> args;
@@ -107,6 +113,8 @@ TEST(ScriptRun, EveryEndHasItsExitCodeAndWords)
         {"state load\n", {}, 2, "no state at " + d.pref + "/state.sav\n", "frames 0, "},
         {"state save\n", {"--state", blocked + "/state.sav"}, 2,
          "cannot write the state " + blocked + "/state.sav\n", "frames 0, "},
+        {"state save\n", {"--state", pipe}, 2, "cannot write the state " + pipe + "\n",
+         "frames 0, "},
         {"wait 1\nshot x\nwait 5\n", {"--shot-dir", blocked}, 1,
          "cannot write " + blocked + "/x.png\n", "frames 1, "},
         // What would write outside the screenshot folder, or stop the
@@ -126,6 +134,8 @@ TEST(ScriptRun, EveryEndHasItsExitCodeAndWords)
             << c.script << r.out;
     }
     EXPECT_FALSE(file_exists(d.dir.at("x.png")));
+    struct stat info;
+    EXPECT_TRUE(lstat(pipe.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
 // A script is read up to the 65,535 bytes that the help text names; what
