@@ -499,7 +499,7 @@ static int flush_disks(Machine& m, bool last, LogFn note)
             continue;
         const char* path = sdl_roles[r].path;
         // The mark stays until a write succeeds, so a failed write is tried
-        // again at the next flush; the old file stays whole meanwhile.
+        // again at the next flush.
         if (path[0] && sdl_file_write(path, slot.writable, ADF_SIZE) == 0) {
             slot.dirty = 0;
             flush_failing[r] = false;

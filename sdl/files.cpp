@@ -19,7 +19,7 @@ static bool regular_file(const struct stat& info)
 {
     if (S_ISREG(info.st_mode))
         return true;
-    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    errno = S_ISDIR(info.st_mode) ? EISDIR : SDL_FILE_NOT_REGULAR;
     return false;
 }
 
@@ -123,9 +123,9 @@ static bool link_target(const char* path, std::string& target)
 
 // Creates a file of a name no one else can foresee beside path, for writing
 // only, refusing a name that exists in any form (a file, a folder, a
-// symbolic link, which is never followed). Its mode is the umask's, as a
-// new file's would be; the descriptor, or -1 with errno set.
-static int temporary_create(const std::string& path, std::string& temporary)
+// symbolic link, which is never followed). Its mode is mode less the
+// umask; the descriptor, or -1 with errno set.
+static int temporary_create(const std::string& path, mode_t mode, std::string& temporary)
 {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     // Another local user may have planted names beside a file kept in a
@@ -137,7 +137,7 @@ static int temporary_create(const std::string& path, std::string& temporary)
         temporary = path + ".";
         for (unsigned char byte : random)
             temporary += digits[byte % 36];
-        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -246,29 +246,37 @@ enum Replaced { REPLACED, NOT_ALIKE, FAILED };
 // Writes the bytes into a new file beside path, flushed to the disk, and
 // renames it over path. Where a file stands at path (old), the new one is
 // made like it first; NOT_ALIKE, with nothing left beside path, where it
-// cannot be, or where this user may not make a file in the folder.
+// cannot be, or where the folder takes no new file from this user (closed
+// to them, read-only, out of their quota of files) or the new file cannot
+// take the name (a file mounted on its own name, perhaps from another file
+// system), all of which a direct write passes by.
 static Replaced replace_whole(const std::string& path, const struct stat* old,
                               const void* data, size_t size)
 {
     std::string temporary;
-    int fd = temporary_create(path, temporary);
+    // Only this user may read a successor until it has the old file's mode.
+    int fd = temporary_create(path, old ? 0600 : 0666, temporary);
     if (fd < 0)
-        return old && (errno == EACCES || errno == EPERM) ? NOT_ALIKE : FAILED;
-    if (old && !made_alike(fd, path, *old)) {
+        return old && (errno == EACCES || errno == EPERM || errno == EROFS || errno == EDQUOT)
+                   ? NOT_ALIKE
+                   : FAILED;
+    // Made alike after the bytes are in: a write by anyone but root clears
+    // the set-user and set-group bits.
+    bool ok = write_all(fd, data, size);
+    if (ok && old && !made_alike(fd, path, *old)) {
         close(fd);
         unlink(temporary.c_str());
         return NOT_ALIKE;
     }
     // Flushed to the disk before the rename, so that a crash cannot leave
     // the name pointing at a file whose bytes never arrived.
-    bool ok = write_all(fd, data, size) && fsync(fd) == 0;
-    ok = close_after(fd, ok) && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (ok)
+    ok = close_after(fd, ok && fsync(fd) == 0);
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
         return folder_sync(path) ? REPLACED : FAILED;
     int saved = errno;
     unlink(temporary.c_str());
     errno = saved;
-    return FAILED;
+    return ok && old && (saved == EBUSY || saved == EXDEV) ? NOT_ALIKE : FAILED;
 }
 
 // Writes the bytes over the regular file at path from its start, cuts it
@@ -277,7 +285,7 @@ static Replaced replace_whole(const std::string& path, const struct stat* old,
 static bool write_in_place(const std::string& path, const void* data, size_t size)
 {
     // No waiting for a reader, should a pipe have taken the file's place.
-    int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info;
@@ -312,5 +320,5 @@ int sdl_file_write(const char* path, const void* data, size_t size)
 
 const char* sdl_file_reason(int error)
 {
-    return error == EINVAL ? "not a regular file" : std::strerror(error);
+    return error == SDL_FILE_NOT_REGULAR ? "not a regular file" : std::strerror(error);
 }

@@ -10,41 +10,45 @@
 // far below what would exhaust memory.
 constexpr size_t SDL_FILE_LIMIT = 64u << 20;
 
+// errno for something that is neither a regular file nor a folder (a pipe,
+// a device, a socket): a value that no system call gives, so that no other
+// failure is taken for it.
+constexpr int SDL_FILE_NOT_REGULAR = 4096;
+
 // Opens the regular file at path for reading; gives the descriptor, or -1
-// with errno set: EISDIR or EINVAL for something that is not a regular file
-// (a pipe, a device), which is refused before it is opened, since opening a
-// pipe waits for a writer.
+// with errno set: EISDIR or SDL_FILE_NOT_REGULAR for something that is not
+// a regular file, which is refused before it is opened, since opening a pipe
+// waits for a writer.
 int sdl_file_open_read(const char* path);
 
 // Reads the whole regular file at path into a new heap buffer (std::malloc;
 // one byte for an empty file) and gives it and its size. Returns 0, or -1
 // with errno set and nothing allocated: ENOENT when there is no such file,
 // EFBIG when it holds more than limit bytes (found before anything is read),
-// EISDIR or EINVAL for something that is not a regular file, EIO when fewer
-// bytes arrive than its size.
+// EISDIR or SDL_FILE_NOT_REGULAR for something that is not a regular file,
+// EIO when fewer bytes arrive than its size.
 int sdl_file_read(const char* path, size_t limit, uint8_t** data, size_t* size);
 
 // Writes size bytes to path, so that the file stays what it was: its
-// owner and group, its mode, its access ACL and its other names.
-// Where a new file beside it can be made so (always, for a path where no
-// file stands yet), the bytes go into one, created under a name that no
-// link or file held before and flushed to the disk, which is then renamed
-// over path, and the folder flushed too: the old file or the new one
-// stands after a crash, never a part of either. Elsewhere (a file of more
-// than one name, one whose owner or ACL this user cannot give a new file,
-// a folder where this user may make no file) the file is written in place
-// from its start, cut to size and flushed, which a crash or a full disk
-// can leave partly written. When path is a symbolic link, the file it
-// points to is written and the link stays. An existing file that this
-// user may not write is refused as a direct write would be (EACCES,
-// EROFS), although the folder may let a new file take its name; one that
-// is not a regular file is refused (EISDIR for a folder, EINVAL for
-// anything else) without being opened. Returns 0, or -1 with errno set;
-// after a failure of the replacement the old file at path is as it was
-// and the temporary file is gone, unless only the flush of the folder
-// failed, after the rename.
+// owner and group, its mode, its access ACL and its other names. Where a
+// new file beside it can be made so (always, for a path where no file
+// stands yet), the bytes go into one, created under a name that no link or
+// file held before and flushed to the disk, which is then renamed over
+// path, and the folder flushed too: the old file or the new one stands
+// after a crash, never a part of either. Elsewhere (a file of more than one
+// name, one whose owner or ACL this user cannot give a new file, a folder
+// that takes no new file from this user, a file mounted on its own name)
+// the file is written in place from its start, cut to size and flushed,
+// which a crash or a full disk can leave partly written. When path is a
+// symbolic link, the file it points to is written and the link stays. An
+// existing file that this user may not write is refused as a direct write
+// would be (EACCES, EROFS), although the folder may let a new file take
+// its name; one that is not a regular file is refused (EISDIR for a
+// folder, SDL_FILE_NOT_REGULAR for anything else) without being opened.
+// Returns 0, or -1 with errno set; after a failure of the replacement the
+// old file at path is as it was and the temporary file is gone, unless
+// only the flush of the folder failed, after the rename.
 int sdl_file_write(const char* path, const void* data, size_t size);
 
-// The reason for a failed read or write of these functions, for the user:
-// EINVAL is their word for something that is not a regular file.
+// The reason for a failed read or write of these functions, for the user.
 const char* sdl_file_reason(int error);

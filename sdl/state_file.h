@@ -5,10 +5,9 @@
 
 struct Machine;
 
-// Writes the machine's state to path: into a temporary file beside it,
-// renamed over path once it is whole, so a failed save leaves the previous
-// file as it was. Reports "state saved to ..." or "cannot write the state
-// ..."; 0 or -1.
+// Writes the machine's state to path with sdl_file_write, which keeps the
+// previous file whole on a failure wherever it replaces it whole. Reports
+// "state saved to ..." or "cannot write the state ..."; 0 or -1.
 int sdl_state_save(Machine& m, const char* path, ReportFn report);
 // Reads and loads the state at path. None on success ("state loaded from
 // ..." reported), else the reason: "no state file" when it does not open,

@@ -40,6 +40,19 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
     return (int)syscall(SYS_fchown, fd, owner, group);
 }
 
+// The rename, answered with rename_answer where that is set, as the system
+// answers one over a file that is mounted on its own name.
+static int rename_answer = 0;
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    if (rename_answer) {
+        errno = rename_answer;
+        return -1;
+    }
+    return (int)syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0);
+}
+
 namespace {
 
 void put(const std::string& path, const std::string& text)
@@ -139,6 +152,20 @@ TEST(FileWrite, KeepsTheModeOfTheFileItReplaces)
     EXPECT_TRUE(std::filesystem::is_symlink(dir.at("link")));
     EXPECT_EQ(mode_of(target), 0600u);
     EXPECT_EQ(read_text(target), "new");
+
+    // Set-user and set-group bits, which a write by anyone but root clears.
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    EXPECT_TRUE(run_unprivileged([&] {
+        for (mode_t mode : {04755, 02775}) {
+            std::string path = dir.at("program");
+            put(path, "old");
+            ASSERT_EQ(chmod(path.c_str(), mode), 0);
+            ino_t before = stat_of(path).st_ino;
+            ASSERT_EQ(write_text(path, "new"), 0);
+            EXPECT_EQ(mode_of(path), mode) << std::oct << mode;
+            EXPECT_NE(stat_of(path).st_ino, before) << "replaced whole";
+        }
+    }));
 }
 
 // A file that its user has made read-only, itself or behind a link, is
@@ -299,10 +326,13 @@ TEST(FileWrite, RefusesWhatIsNotARegularFile)
 {
     enum Kind { PIPE, DEVICE, LINKED_PIPE, LINKED_DEVICE, FOLDER };
     std::vector<Kind> kinds{PIPE, LINKED_PIPE, FOLDER};
-    // Only root may make a device node: the null device's numbers, in the
-    // scratch folder.
-    if (geteuid() == 0)
-        kinds.insert(kinds.end(), {DEVICE, LINKED_DEVICE});
+    // Only root may make a device node, and only with the right to: the
+    // null device's numbers, in the scratch folder.
+    {
+        TempDir probe;
+        if (mknod(probe.at("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+            kinds.insert(kinds.end(), {DEVICE, LINKED_DEVICE});
+    }
     for (Kind kind : kinds) {
         TempDir dir;
         bool linked = kind == LINKED_PIPE || kind == LINKED_DEVICE;
@@ -375,26 +405,49 @@ TEST(FileWrite, AFileSystemWithoutOwnersStillTakesTheWrite)
     }
 }
 
+// A file that cannot be renamed over, as a file mounted on its own name
+// (from the same file system or another) cannot, is written in place.
+TEST(FileWrite, AFileThatCannotBeRenamedOverIsWrittenInPlace)
+{
+    for (int answer : {EBUSY, EXDEV}) {
+        TempDir dir;
+        std::string path = dir.at("save.adf");
+        put(path, "old bytes");
+        Identity before = identity_of(path);
+        rename_answer = answer;
+        int result = write_text(path, "new");
+        rename_answer = 0;
+        EXPECT_EQ(result, 0) << answer << " " << std::strerror(errno);
+        expect_same_file(before, path, std::strerror(answer));
+        EXPECT_EQ(read_text(path), "new") << answer;
+        EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"save.adf"}) << answer;
+    }
+}
+
 // Where a new file could not be what the old one was, the old one is
 // written in place: it keeps its owner, group, mode, ACL and other names,
 // and its old bytes beyond the new ones are cut off.
 TEST(FileWrite, WritesInPlaceWhereANewFileWouldDiffer)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "only root can make files of other owners for the unprivileged writer";
     struct Case {
         const char* name;
-        bool unprivileged; // written by the unprivileged user
+        bool unprivileged; // written by the unprivileged user, as root made it
     };
+    bool root = geteuid() == 0;
+    std::string left_out;
     for (Case c : {Case{"second name", false}, Case{"group writer", true},
                    Case{"folder not writable", true}, Case{"ACL writer", true}}) {
+        std::string label = c.name;
+        if (c.unprivileged && !root) {
+            left_out += " " + label + ": only root can make files of other owners;";
+            continue;
+        }
         TempDir dir;
         std::string folder = dir.at("pref"), path = folder + "/save.adf";
         ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
         ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
         ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
         put(path, "old bytes");
-        std::string label = c.name;
         if (label == "second name") {
             ASSERT_EQ(link(path.c_str(), (folder + "/copy.adf").c_str()), 0);
         } else if (label == "group writer") {
@@ -407,8 +460,10 @@ TEST(FileWrite, WritesInPlaceWhereANewFileWouldDiffer)
             ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
         } else {
             ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-            if (!set_acl(path, "system.posix_acl_access", nobody_may_write))
+            if (!set_acl(path, "system.posix_acl_access", nobody_may_write)) {
+                left_out += " " + label + ": the file system keeps no ACLs;";
                 continue;
+            }
         }
         std::vector<std::string> names = names_in(folder);
         Identity before = identity_of(path);
@@ -426,6 +481,8 @@ TEST(FileWrite, WritesInPlaceWhereANewFileWouldDiffer)
             EXPECT_EQ(read_text(folder + "/copy.adf"), "new");
         }
     }
+    if (!left_out.empty())
+        GTEST_SKIP() << "left out:" << left_out;
 }
 
 // A file replaced whole keeps the access ACL it had, and gets none where it
