@@ -243,13 +243,31 @@ static bool folder_sync(const std::string& path)
 
 enum Replaced { REPLACED, NOT_ALIKE, FAILED };
 
+// The answers of a folder that takes no new file where a direct write of
+// the file already in it would still succeed.
+static bool folder_refuses(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EDQUOT:
+    case ENOSPC:
+    case ENAMETOOLONG:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Writes the bytes into a new file beside path, flushed to the disk, and
 // renames it over path. Where a file stands at path (old), the new one is
 // made like it first; NOT_ALIKE, with nothing left beside path, where it
-// cannot be, or where the folder takes no new file from this user (closed
-// to them, read-only, out of their quota of files) or the new file cannot
-// take the name (a file mounted on its own name, perhaps from another file
-// system), all of which a direct write passes by.
+// cannot be, where the folder takes no new file from this user (closed to
+// them, out of files in their quota or on the disk, read-only under a file
+// mounted from elsewhere), where the new file's longer name is too long,
+// or where it cannot take the name of a file mounted on its own name: a
+// direct write passes by all of these.
 static Replaced replace_whole(const std::string& path, const struct stat* old,
                               const void* data, size_t size)
 {
@@ -257,9 +275,7 @@ static Replaced replace_whole(const std::string& path, const struct stat* old,
     // Only this user may read a successor until it has the old file's mode.
     int fd = temporary_create(path, old ? 0600 : 0666, temporary);
     if (fd < 0)
-        return old && (errno == EACCES || errno == EPERM || errno == EROFS || errno == EDQUOT)
-                   ? NOT_ALIKE
-                   : FAILED;
+        return old && folder_refuses(errno) ? NOT_ALIKE : FAILED;
     // Made alike after the bytes are in: a write by anyone but root clears
     // the set-user and set-group bits.
     bool ok = write_all(fd, data, size);
@@ -276,7 +292,7 @@ static Replaced replace_whole(const std::string& path, const struct stat* old,
     int saved = errno;
     unlink(temporary.c_str());
     errno = saved;
-    return ok && old && (saved == EBUSY || saved == EXDEV) ? NOT_ALIKE : FAILED;
+    return ok && old && saved == EBUSY ? NOT_ALIKE : FAILED;
 }
 
 // Writes the bytes over the regular file at path from its start, cuts it

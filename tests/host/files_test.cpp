@@ -13,9 +13,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -26,18 +26,24 @@
 
 // The change of owner that the write asks of the file system, counted, and
 // answered with fchown_answer where that is set, as a file system without
-// owners (a FUSE one without chown, say) answers it.
+// owners (a FUSE one without chown, say) answers it. It also notes whether
+// anyone but the writer could read the file it is asked of.
 static int fchown_calls = 0;
 static int fchown_answer = 0;
+static bool fchown_of_open_file = false;
 
 extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
 {
     fchown_calls++;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && (info.st_mode & 077))
+        fchown_of_open_file = true;
     if (fchown_answer) {
         errno = fchown_answer;
         return -1;
     }
-    return (int)syscall(SYS_fchown, fd, owner, group);
+    static auto real = (int (*)(int, uid_t, gid_t))dlsym(RTLD_NEXT, "fchown");
+    return real(fd, owner, group);
 }
 
 // The rename, answered with rename_answer where that is set, as the system
@@ -50,7 +56,8 @@ extern "C" int rename(const char* from, const char* to) noexcept
         errno = rename_answer;
         return -1;
     }
-    return (int)syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0);
+    static auto real = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+    return real(from, to);
 }
 
 namespace {
@@ -388,6 +395,7 @@ TEST(FileWrite, AFileSystemWithoutOwnersStillTakesTheWrite)
         Identity own_before = identity_of(own), theirs_before = identity_of(theirs);
         fchown_answer = answer;
         fchown_calls = 0;
+        fchown_of_open_file = false;
         int own_result = write_text(own, "new");
         int own_calls = fchown_calls;
         int theirs_result = root ? write_text(theirs, "new") : 0;
@@ -399,6 +407,7 @@ TEST(FileWrite, AFileSystemWithoutOwnersStillTakesTheWrite)
         if (!root)
             continue;
         EXPECT_EQ(theirs_result, 0) << answer << " " << std::strerror(errno);
+        EXPECT_FALSE(fchown_of_open_file) << "a successor that others could read";
         expect_same_file(theirs_before, theirs, "theirs");
         EXPECT_EQ(read_text(theirs), "new") << answer;
         EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"save.adf", "settings.ini"}));
@@ -406,22 +415,20 @@ TEST(FileWrite, AFileSystemWithoutOwnersStillTakesTheWrite)
 }
 
 // A file that cannot be renamed over, as a file mounted on its own name
-// (from the same file system or another) cannot, is written in place.
+// cannot, is written in place.
 TEST(FileWrite, AFileThatCannotBeRenamedOverIsWrittenInPlace)
 {
-    for (int answer : {EBUSY, EXDEV}) {
-        TempDir dir;
-        std::string path = dir.at("save.adf");
-        put(path, "old bytes");
-        Identity before = identity_of(path);
-        rename_answer = answer;
-        int result = write_text(path, "new");
-        rename_answer = 0;
-        EXPECT_EQ(result, 0) << answer << " " << std::strerror(errno);
-        expect_same_file(before, path, std::strerror(answer));
-        EXPECT_EQ(read_text(path), "new") << answer;
-        EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"save.adf"}) << answer;
-    }
+    TempDir dir;
+    std::string path = dir.at("save.adf");
+    put(path, "old bytes");
+    Identity before = identity_of(path);
+    rename_answer = EBUSY;
+    int result = write_text(path, "new");
+    rename_answer = 0;
+    EXPECT_EQ(result, 0) << std::strerror(errno);
+    expect_same_file(before, path, "mounted");
+    EXPECT_EQ(read_text(path), "new");
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"save.adf"});
 }
 
 // Where a new file could not be what the old one was, the old one is
