@@ -147,26 +147,29 @@ uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, ui
             field[length++] = (char)(argument() & 0xFF);
             break;
         // A string is read only as far as it decides what is kept. One that
-        // reaches the larger of the width and the room left gets no pad and
-        // fills the output, whatever its length beyond; once the output is
-        // full, nothing of it is kept.
+        // reaches the room left gets no pad and fills the output, whatever
+        // its length beyond, unless a pad before it would be shorter than
+        // the string is long: so right-justified, it is read up to a width
+        // beyond the room. Once the output is full, nothing of it is kept.
         case 's': {
             uint32_t string = hle_r32(m, data);
             data += 4;
             text = true;
+            uint32_t reach = left ? room(out) : std::max(width, room(out));
             if (room(out))
-                length = ram_text(m, string, std::min(precision, std::max(width, room(out))), field);
+                length = ram_text(m, string, std::min(precision, reach), field);
             break;
         }
         // A BCPL string's length byte gives the pad; only the characters
-        // that fit are read.
+        // that fit beside it are read.
         case 'b': {
             uint32_t bstr = hle_r32(m, data) << 2;
             data += 4;
             text = true;
             if (room(out)) {
                 length = std::min<uint32_t>(ram_byte(m, bstr), precision);
-                ram_bytes(m, bstr + 1, std::min(length, room(out)), field);
+                uint32_t before = left || width <= length ? 0 : std::min(width - length, room(out));
+                ram_bytes(m, bstr + 1, std::min(length, room(out) - before), field);
             }
             break;
         }

@@ -82,16 +82,19 @@ const std::vector<Case> cases = {
     {"%1600.1200s", {S(letters(1500))}, std::string(400, ' ') + letters(623)},
     {"%3000s", {S(letters(2500))}, std::string(500, ' ') + letters(523)},
     // A string is read no further than decides what shows: up to the room
-    // left, or up to a width beyond it; nothing once the output is full.
-    {"%s", {SEnd(letters(1100))}, letters(1023)},
+    // left, or, right-justified, up to a width beyond it; nothing once the
+    // output is full. Each string ends where a read beyond the bound would
+    // reach the mirror.
+    {"%s", {SEnd(letters(1023))}, letters(1023)},
     {"%1030s", {SEnd(letters(1030))}, letters(1023)},
-    {"%-1030s", {SEnd(letters(1030))}, letters(1023)},
-    {letters(1000) + "%s", {SEnd(letters(100))}, letters(1000) + letters(23)},
-    {letters(1000) + "%-30s|", {SEnd(letters(30))}, letters(1000) + letters(23)},
-    {letters(1023) + "%s%40s%d", {SEnd("xy"), S("z"), W(5)}, letters(1023)},
-    {letters(1000) + "%b", {BEnd(letters(99), 255)}, letters(1000) + letters(23)},
-    {letters(1000) + "%300b", {BEnd(letters(99), 255)}, letters(1000) + std::string(23, ' ')},
-    {letters(1023) + "%b%d", {BEnd(letters(3), 255), W(5)}, letters(1023)},
+    {"%-2000s", {SEnd(letters(1023))}, letters(1023)},
+    {letters(1000) + "%s", {SEnd(letters(23))}, letters(1000) + letters(23)},
+    {letters(1000) + "%-30s|", {SEnd(letters(23))}, letters(1000) + letters(23)},
+    {letters(1023) + "%s%40s%d", {At(CHIP_MIRROR), At(CHIP_MIRROR), W(5)}, letters(1023)},
+    {letters(1000) + "%b", {BEnd(letters(23), 255)}, letters(1000) + letters(23)},
+    {letters(1000) + "%300b", {BEnd(letters(3), 255)}, letters(1000) + std::string(23, ' ')},
+    {letters(1000) + "%267b", {BEnd(letters(11), 255)}, letters(1000) + std::string(12, ' ') + letters(11)},
+    {letters(1023) + "%b%d", {L(CHIP_MIRROR / 4), W(5)}, letters(1023)},
 };
 
 uint32_t arg_size(const Arg& a)
@@ -142,6 +145,7 @@ TEST_P(FmtTable, FormatsTheDataStream)
             poke32(m, at, where);
         } else {
             uint32_t where = a.at_end ? CHIP_MIRROR - 1 - (uint32_t)a.text.size() : string;
+            ASSERT_EQ(where % 4, 0u) << "a BPTR's string";
             unsigned char length = (unsigned char)(a.at_end ? a.value : a.text.size());
             poke_bytes(m, where, &length, 1);
             poke_bytes(m, where + 1, reinterpret_cast<const unsigned char*>(a.text.data()), a.text.size());
