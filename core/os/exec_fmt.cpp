@@ -1,6 +1,8 @@
 // exec's RawDoFmt: the text is formatted natively, then handed to the
 // program's putChProc one character at a time, each call through a
 // continuation, the final NUL included.
+#include <algorithm>
+
 #include "core/machine/amiga.h"
 #include "core/machine/mem.h"
 #include "core/os/exec.h"
@@ -25,9 +27,14 @@ static void put(FmtOut& out, char c)
         out.text[out.length++] = c;
 }
 
+static uint32_t room(const FmtOut& out)
+{
+    return OUT_SIZE - 1 - out.length;
+}
+
 static void pad(FmtOut& out, char c, uint32_t count)
 {
-    for (uint32_t i = 0; i < count && out.length < OUT_SIZE - 1; i++)
+    for (uint32_t i = 0; i < count && room(out); i++)
         put(out, c);
 }
 
@@ -79,11 +86,10 @@ static uint32_t ram_text(Machine& m, uint32_t address, uint32_t limit, char* out
 
 // Copies count bytes of RAM into a field buffer, NULs included: a BCPL
 // string's length byte says how many characters it has.
-static uint32_t ram_bytes(Machine& m, uint32_t address, uint32_t count, char* out)
+static void ram_bytes(Machine& m, uint32_t address, uint32_t count, char* out)
 {
     for (uint32_t i = 0; i < count; i++)
         out[i] = (char)ram_byte(m, address + i);
-    return count;
 }
 
 uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, uint32_t& data_end)
@@ -140,17 +146,31 @@ uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, ui
         case 'c':
             field[length++] = (char)(argument() & 0xFF);
             break;
-        case 's':
-            length = ram_text(m, hle_r32(m, data), precision, field);
+        // A string is read only as far as it decides what is kept. One that
+        // reaches the room left gets no pad and fills the output, whatever
+        // its length beyond, unless a pad before it would be shorter than
+        // the string is long: so right-justified, it is read up to a width
+        // beyond the room. Once the output is full, nothing of it is kept.
+        case 's': {
+            uint32_t string = hle_r32(m, data);
             data += 4;
             text = true;
+            uint32_t reach = left ? room(out) : std::max(width, room(out));
+            if (room(out))
+                length = ram_text(m, string, std::min(precision, reach), field);
             break;
+        }
+        // A BCPL string's length byte gives the pad; only the characters
+        // that fit beside it are read.
         case 'b': {
             uint32_t bstr = hle_r32(m, data) << 2;
             data += 4;
-            uint32_t stored = ram_byte(m, bstr);
-            length = ram_bytes(m, bstr + 1, stored < precision ? stored : precision, field);
             text = true;
+            if (room(out)) {
+                length = std::min<uint32_t>(ram_byte(m, bstr), precision);
+                uint32_t before = left || width <= length ? 0 : std::min(width - length, room(out));
+                ram_bytes(m, bstr + 1, std::min(length, room(out) - before), field);
+            }
             break;
         }
         case '%':
@@ -166,7 +186,7 @@ uint32_t hle_fmt(Machine& m, uint32_t format, uint32_t data, uint32_t& count, ui
         uint32_t fill = width > length ? width - length : 0;
         if (!left)
             pad(out, zero && !text ? '0' : ' ', fill);
-        for (uint32_t i = 0; i < length && i < OUT_SIZE; i++)
+        for (uint32_t i = 0; i < length && room(out); i++)
             put(out, field[i]);
         if (left)
             pad(out, ' ', fill);

@@ -14,21 +14,30 @@
 namespace {
 
 constexpr uint32_t FORMAT = 0x20000;
-constexpr uint32_t DATA = 0x20400;
-constexpr uint32_t STRINGS = 0x20800; // strings the data stream points to, 0x40 apart
+constexpr uint32_t DATA = 0x20800; // past formats longer than the output
+constexpr uint32_t STRINGS = 0x21000; // strings the data stream points to, 0x40 apart
 constexpr uint32_t RAM_END_TEXT = 0xC7FFFC; // four characters that RAM's end cuts off
+// Chip RAM's first mirror: a read there is logged, so a text that ends with
+// chip RAM shows how far a conversion read it.
+constexpr uint32_t CHIP_MIRROR = 0x80000;
 
 // One item of the data stream.
 struct Arg {
     char kind;        // 'W' word, 'L' longword, 'S' address of a string, 'B' BPTR of a BCPL string
-    uint32_t value;   // W and L
+    uint32_t value;   // W and L; for B at the end, its length byte
     std::string text; // S and B
+    bool at_end;      // S and B: the text's last character is chip RAM's last byte, no NUL after it
 };
-Arg W(uint32_t v) { return {'W', v, ""}; }
-Arg L(uint32_t v) { return {'L', v, ""}; }
-Arg S(const std::string& s) { return {'S', 0, s}; }
-Arg B(const std::string& s) { return {'B', 0, s}; }
-Arg At(uint32_t address) { return {'L', address, ""}; }
+Arg W(uint32_t v) { return {'W', v, "", false}; }
+Arg L(uint32_t v) { return {'L', v, "", false}; }
+Arg S(const std::string& s) { return {'S', 0, s, false}; }
+Arg B(const std::string& s) { return {'B', 0, s, false}; }
+Arg At(uint32_t address) { return {'L', address, "", false}; }
+// A text that runs on into the mirror: a string, which chip RAM's first
+// byte, 0, ends there, and a BCPL string whose length byte counts more
+// characters than lie before the mirror (size() % 4 == 3, for its BPTR).
+Arg SEnd(const std::string& s) { return {'S', 0, s, true}; }
+Arg BEnd(const std::string& s, uint32_t length) { return {'B', length, s, true}; }
 
 struct Case {
     std::string format;
@@ -72,6 +81,20 @@ const std::vector<Case> cases = {
     {"%1600s", {S(letters(1500))}, std::string(100, ' ') + letters(923)},
     {"%1600.1200s", {S(letters(1500))}, std::string(400, ' ') + letters(623)},
     {"%3000s", {S(letters(2500))}, std::string(500, ' ') + letters(523)},
+    // A string is read no further than decides what shows: up to the room
+    // left, or, right-justified, up to a width beyond it; nothing once the
+    // output is full. Each string ends where a read beyond the bound would
+    // reach the mirror.
+    {"%s", {SEnd(letters(1023))}, letters(1023)},
+    {"%1030s", {SEnd(letters(1030))}, letters(1023)},
+    {"%-2000s", {SEnd(letters(1023))}, letters(1023)},
+    {letters(1000) + "%s", {SEnd(letters(23))}, letters(1000) + letters(23)},
+    {letters(1000) + "%-30s|", {SEnd(letters(23))}, letters(1000) + letters(23)},
+    {letters(1023) + "%s%40s%d", {At(CHIP_MIRROR), At(CHIP_MIRROR), W(5)}, letters(1023)},
+    {letters(1000) + "%b", {BEnd(letters(23), 255)}, letters(1000) + letters(23)},
+    {letters(1000) + "%300b", {BEnd(letters(3), 255)}, letters(1000) + std::string(23, ' ')},
+    {letters(1000) + "%267b", {BEnd(letters(11), 255)}, letters(1000) + std::string(12, ' ') + letters(11)},
+    {letters(1023) + "%b%d", {L(CHIP_MIRROR / 4), W(5)}, letters(1023)},
 };
 
 uint32_t arg_size(const Arg& a)
@@ -116,13 +139,17 @@ TEST_P(FmtTable, FormatsTheDataStream)
         } else if (a.kind == 'L') {
             poke32(m, at, a.value);
         } else if (a.kind == 'S') {
-            poke_text(string, a.text);
-            poke32(m, at, string);
+            uint32_t where = a.at_end ? CHIP_MIRROR - (uint32_t)a.text.size() : string;
+            poke_bytes(m, where, reinterpret_cast<const unsigned char*>(a.text.c_str()),
+                       a.text.size() + (a.at_end ? 0 : 1));
+            poke32(m, at, where);
         } else {
-            unsigned char length = (unsigned char)a.text.size();
-            poke_bytes(m, string, &length, 1);
-            poke_bytes(m, string + 1, reinterpret_cast<const unsigned char*>(a.text.data()), a.text.size());
-            poke32(m, at, string / 4);
+            uint32_t where = a.at_end ? CHIP_MIRROR - 1 - (uint32_t)a.text.size() : string;
+            ASSERT_EQ(where % 4, 0u) << "a BPTR's string";
+            unsigned char length = (unsigned char)(a.at_end ? a.value : a.text.size());
+            poke_bytes(m, where, &length, 1);
+            poke_bytes(m, where + 1, reinterpret_cast<const unsigned char*>(a.text.data()), a.text.size());
+            poke32(m, at, where / 4);
         }
         at += arg_size(a);
         string += 0x40;
@@ -134,6 +161,7 @@ TEST_P(FmtTable, FormatsTheDataStream)
     EXPECT_EQ(count, c.text.size() + 1);
     EXPECT_EQ(text_at(block, count), c.text + std::string(1, '\0'));
     EXPECT_EQ(data_end, at);
+    EXPECT_TRUE(log_recorder_lines().empty()) << log_recorder_lines()[0];
     hle_free(m, block, count);
     EXPECT_EQ(hle_avail(m, 0), free_before);
 }
