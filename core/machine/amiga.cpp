@@ -95,16 +95,17 @@ void amiga_log_limited(Machine& m, LogKind kind, const char* format, ...)
     va_end(args);
 }
 
-// A second is over when the frame count names another one, earlier ones
-// too: a state load or a reset moves the count back, and the limit then
-// starts again rather than waiting for the old second to come round.
+// A second is over when the frame count names another one.
 void amiga_log_second(Machine& m)
 {
-    uint32_t second = m.frame_count / LOG_SECOND_FRAMES;
-    if (second == m.log_second)
-        return;
+    if (m.frame_count / LOG_SECOND_FRAMES != m.log_second)
+        amiga_log_restart(m);
+}
+
+void amiga_log_restart(Machine& m)
+{
     amiga_log_flush(m);
-    m.log_second = second;
+    m.log_second = m.frame_count / LOG_SECOND_FRAMES;
     std::memset(m.log_shown, 0, sizeof m.log_shown);
 }
 
@@ -113,8 +114,8 @@ void amiga_log_flush(Machine& m)
     for (uint32_t kind = 0; kind < LOG_KINDS; kind++) {
         uint32_t held = m.log_held[kind];
         if (held)
-            amiga_logf(m, "%s: %u %s not shown in the last second", log_kind_names[kind], held,
-                       held == 1 ? "line" : "lines");
+            amiga_logf(m, "log: %u %s %s not shown in the last second", held,
+                       log_kind_names[kind], held == 1 ? "line" : "lines");
         m.log_held[kind] = 0;
     }
 }

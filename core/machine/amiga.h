@@ -23,8 +23,10 @@ constexpr int MAX_HACKS = 16;             // hacks the machine holds values for
 constexpr int KEY_RING = 64;              // entries of the raw key ring
 constexpr uint32_t LOG_KEYS = 128;        // keys amiga_log_once remembers
 // Lines of one LogKind shown in an emulated second: more than the 160
-// tracks of a whole disk, so that a loader reading every track at once
-// still shows each read.
+// tracks of a whole disk, so that a loader reading the disk a track at a
+// time shows every read even when it reads the whole disk in one second
+// (reads take no emulated time); one reading it a sector at a time in one
+// second can pass the limit.
 constexpr uint32_t LOG_KIND_LINES = 200;
 constexpr uint32_t LOG_SECOND_FRAMES = 50; // frames of that second (PAL: 49.92 a second)
 constexpr int LOAD_LOG_SIZE = 4096;       // entries of the load log
@@ -130,6 +132,9 @@ void amiga_log_second(Machine& m);
 // Says the lines left out so far in this second; the host calls it when the
 // run ends.
 void amiga_log_flush(Machine& m);
+// Says the lines left out so far and starts a second at the frame count: a
+// reset or a state load, which move the count, begin with the whole limit.
+void amiga_log_restart(Machine& m);
 void amiga_attach(Machine& m, uint32_t role, uint8_t* image, int writable);
 void amiga_key(Machine& m, uint32_t code, int released);
 void amiga_mouse(Machine& m, int32_t dx, int32_t dy, int left, int right);

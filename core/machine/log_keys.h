@@ -29,7 +29,7 @@ enum LogKey : uint32_t {
 
 // The lines printed at every event, each kind held to LOG_KIND_LINES lines
 // an emulated second by amiga_log_limited, so that guest code repeating the
-// event in a loop cannot flood the output. A kind's name begins the line
+// event in a loop cannot flood the output. A kind's name is in the line
 // that says how many of its lines were not shown.
 enum LogKind : uint32_t {
     LOG_KIND_LOAD,        // trackdisk: "load N: ..." for every read

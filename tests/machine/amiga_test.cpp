@@ -73,7 +73,7 @@ TEST(AmigaLog, OnceKeysFillUpAndThenOneLineSaysNewKeysAreNoLongerShown)
 TEST(AmigaLog, LimitedKindsCountApartAndStartAgainWhenTheFrameCountGoesBack)
 {
     auto m = make_machine();
-    const std::string held_100 = "load: 100 lines not shown in the last second";
+    const std::string held_100 = "log: 100 load lines not shown in the last second";
     m->frame_count = 120;
     for (uint32_t i = 0; i < LOG_KIND_LINES + 100; i++)
         amiga_log_limited(*m, LOG_KIND_LOAD, "load");
@@ -90,11 +90,11 @@ TEST(AmigaLog, LimitedKindsCountApartAndStartAgainWhenTheFrameCountGoesBack)
     EXPECT_EQ(log_recorder_count("load"), 2 * (int)LOG_KIND_LINES);
 
     amiga_log_flush(*m); // the end of the run
-    EXPECT_EQ(log_recorder_lines().back(), "load: 51 lines not shown in the last second");
+    EXPECT_EQ(log_recorder_lines().back(), "log: 51 load lines not shown in the last second");
     amiga_log_limited(*m, LOG_KIND_LOAD, "load");
     m->frame_count = 50;
     amiga_log_second(*m);
-    EXPECT_EQ(log_recorder_lines().back(), "load: 1 line not shown in the last second");
+    EXPECT_EQ(log_recorder_lines().back(), "log: 1 load line not shown in the last second");
     size_t said = log_recorder_lines().size();
     amiga_log_second(*m);
     amiga_log_flush(*m);

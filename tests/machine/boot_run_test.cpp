@@ -2,6 +2,7 @@
 // runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -11,6 +12,7 @@
 #include "asm/boot_disk_rounds.h"
 #include "asm/boot_fail.h"
 #include "asm/boot_ok.h"
+#include "core/machine/boot.h"
 #include "core/machine/state.h"
 #include "tests/support/adf_builder.h"
 #include "tests/support/machine_fixture.h"
@@ -114,14 +116,13 @@ TEST_F(BootRun, PerEventLinesAreHeldToTheirLimitInEachSecond)
                 loads.push_back({second, number});
             } else if (line.text.rfind("disk DMA: DF0", 0) == 0) {
                 shown[1][second]++;
-            } else {
+            } else if (std::sscanf(text, "log: %u", &count) == 1) {
                 for (int k = 0; k < 2; k++) {
-                    std::string head = std::string(names[k]) + ": %u";
-                    if (std::sscanf(text, head.c_str(), &count) != 1)
+                    std::string said = "log: " + std::to_string(count) + " " + names[k] +
+                                       (count == 1 ? " line" : " lines") +
+                                       " not shown in the last second";
+                    if (line.text != said)
                         continue;
-                    EXPECT_EQ(line.text, std::string(names[k]) + ": " + std::to_string(count) +
-                                             (count == 1 ? " line" : " lines") +
-                                             " not shown in the last second");
                     EXPECT_GT(second, 0u);
                     held[k][second - 1] += count;
                 }
@@ -163,6 +164,35 @@ TEST_F(BootRun, PerEventLinesAreHeldToTheirLimitInEachSecond)
         amiga_log_flush(*m);
         EXPECT_EQ(framed_lines.size(), said);
     }
+}
+
+// A reset within the second of a flood says what the flood left out and
+// starts the limit again, though the frame count comes back to the same
+// second: the new boot's loads show at once.
+TEST_F(BootRun, AResetStartsTheLimitOfASecondAgain)
+{
+    std::memcpy(disk1.data(), asm_boot_disk_rounds, asm_boot_disk_rounds_size);
+    std::memcpy(&disk1[1020], "TST1", 4);
+    adf_put32(disk1, 0, 16, 0xFFFFFFFF); // rounds without end
+    adf_put32(disk1, 0, 20, 0);
+    adf_put32(disk1, 0, 24, 1); // reads only
+    auto m = machine_booted(disk1);
+    auto loads_shown = [] {
+        return std::count_if(log_recorder_lines().begin(), log_recorder_lines().end(),
+                             [](const std::string& line) { return line.rfind("load ", 0) == 0; });
+    };
+    for (int frame = 0; frame < 10; frame++)
+        ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
+    ASSERT_EQ(loads_shown(), (int)LOG_KIND_LINES);
+    uint32_t held = m->load_reads - 1 - LOG_KIND_LINES; // less the bootblock's own
+    ASSERT_EQ(amiga_reset(*m), 0) << m->fatal_message;
+    EXPECT_EQ(log_recorder_count("log: " + std::to_string(held) +
+                                 " load lines not shown in the last second"),
+              1);
+    for (int frame = 0; frame < 10; frame++)
+        ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
+    EXPECT_LT(m->frame_count, LOG_SECOND_FRAMES);
+    EXPECT_EQ(loads_shown(), 2 * (int)LOG_KIND_LINES);
 }
 
 // Everything a run produces that a state must carry.

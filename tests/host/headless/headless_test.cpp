@@ -221,10 +221,11 @@ TEST(Headless, ReadsInALoopShowTheirLimitAndTheRestInOneLineAtTheEnd)
     size_t at = stats[0].find("reads ");
     ASSERT_NE(at, std::string::npos);
     ASSERT_EQ(std::sscanf(stats[0].c_str() + at, "reads %u", &reads), 1);
-    ASSERT_GT(reads, 10 * LOG_KIND_LINES); // the boot's own load and the bootblock's
+    ASSERT_GT(reads, 10 * LOG_KIND_LINES);
     EXPECT_EQ(lines_starting(r.out, "load ").size(), LOG_KIND_LINES);
-    std::string summary = "load: " + std::to_string(reads - 1 - LOG_KIND_LINES) +
-                          " lines not shown in the last second\n";
+    // The reads are the boot's own load and the bootblock's.
+    std::string summary = "log: " + std::to_string(reads - 1 - LOG_KIND_LINES) +
+                          " load lines not shown in the last second\n";
     EXPECT_NE(r.out.find(summary + stats[0]), std::string::npos)
         << r.out.substr(r.out.size() - 2000);
 }
