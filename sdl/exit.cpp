@@ -22,6 +22,8 @@ static void dump_chip(const Machine& m, const char* path)
 
 int sdl_common_exit(Machine& m, const SdlOptions& options, int code)
 {
+    // What the run's last second left out is said before the report.
+    amiga_log_flush(m);
     if (m.fatal && !sdl_fatal_shown)
         sdl_report_fatal(m);
     std::printf("frames %u, instructions %llu, cycles %llu, reads %d, loads %d\n",

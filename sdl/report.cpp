@@ -72,8 +72,9 @@ std::string sdl_fatal_box_text(const Machine& m, const SdlOptions& options)
     return sdl_fatal_line(m);
 }
 
-void sdl_report_fatal(const Machine& m)
+void sdl_report_fatal(Machine& m)
 {
+    amiga_log_flush(m);
     sdl_fatal_shown = 1;
     const CpuState& cpu = m.cpu;
     unsigned sr = (unsigned)(cpu.sr | cpu.x << 4 | cpu.n << 3 | cpu.z << 2 | cpu.v << 1 | cpu.c);

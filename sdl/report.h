@@ -35,9 +35,10 @@ void sdl_report_given(int error, const char* text);
 // already said on standard error: an error note in the window, since the
 // player would otherwise learn of it only when the work is lost.
 void sdl_note_window(const char* line);
-// The machine's fatal message and its CPU registers on standard error;
-// sets sdl_fatal_shown.
-void sdl_report_fatal(const Machine& m);
+// The machine's fatal message and its CPU registers on standard error,
+// after the lines the machine's log left out so far are said; sets
+// sdl_fatal_shown.
+void sdl_report_fatal(Machine& m);
 // The first line of the fatal report as standard error shows it, without
 // its line end.
 std::string sdl_fatal_line(const Machine& m);

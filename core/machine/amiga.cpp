@@ -81,6 +81,45 @@ void amiga_log_once(Machine& m, uint32_t key, const char* format, ...)
     va_end(args);
 }
 
+void amiga_log_limited(Machine& m, LogKind kind, const char* format, ...)
+{
+    amiga_log_second(m);
+    if (m.log_shown[kind] >= LOG_KIND_LINES) {
+        m.log_held[kind]++;
+        return;
+    }
+    m.log_shown[kind]++;
+    va_list args;
+    va_start(args, format);
+    log_line(m, format, args);
+    va_end(args);
+}
+
+// A second is over when the frame count names another one.
+void amiga_log_second(Machine& m)
+{
+    if (m.frame_count / LOG_SECOND_FRAMES != m.log_second)
+        amiga_log_restart(m);
+}
+
+void amiga_log_restart(Machine& m)
+{
+    amiga_log_flush(m);
+    m.log_second = m.frame_count / LOG_SECOND_FRAMES;
+    std::memset(m.log_shown, 0, sizeof m.log_shown);
+}
+
+void amiga_log_flush(Machine& m)
+{
+    for (uint32_t kind = 0; kind < LOG_KINDS; kind++) {
+        uint32_t held = m.log_held[kind];
+        if (held)
+            amiga_logf(m, "log: %u %s %s not shown in the last second", held,
+                       log_kind_names[kind], held == 1 ? "line" : "lines");
+        m.log_held[kind] = 0;
+    }
+}
+
 void amiga_attach(Machine& m, uint32_t role, uint8_t* image, int writable)
 {
     if (role >= MAX_ROLES) {

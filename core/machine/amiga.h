@@ -22,6 +22,13 @@ constexpr int MAX_ROLES = 8;              // disk role slots in the machine
 constexpr int MAX_HACKS = 16;             // hacks the machine holds values for
 constexpr int KEY_RING = 64;              // entries of the raw key ring
 constexpr uint32_t LOG_KEYS = 128;        // keys amiga_log_once remembers
+// Lines of one LogKind shown in an emulated second: more than the 160
+// tracks of a whole disk, so that a loader reading the disk a track at a
+// time shows every read even when it reads the whole disk in one second
+// (reads take no emulated time); one reading it a sector at a time in one
+// second can pass the limit.
+constexpr uint32_t LOG_KIND_LINES = 200;
+constexpr uint32_t LOG_SECOND_FRAMES = 50; // frames of that second (PAL: 49.92 a second)
 constexpr int LOAD_LOG_SIZE = 4096;       // entries of the load log
 
 // Receives one finished line of text, without a line end.
@@ -100,6 +107,9 @@ struct Machine {
     uint32_t log_keys[LOG_KEYS]; // keys already printed by amiga_log_once
     uint32_t log_key_count;    // entries used in log_keys
     uint32_t log_keys_full;    // nonzero: the table was full and said so
+    uint32_t log_second;       // frame_count / LOG_SECOND_FRAMES that the two counts below are of
+    uint32_t log_shown[LOG_KINDS]; // lines of each LogKind printed in that second
+    uint32_t log_held[LOG_KINDS];  // lines of each LogKind left out in that second, not yet said
     LogFn log;                 // receives every log line; none means silent
 };
 
@@ -111,6 +121,20 @@ void amiga_logf(Machine& m, const char* format, ...) __attribute__((format(print
 // keys are kept, new keys print one line saying so, then nothing.
 void amiga_log_once(Machine& m, uint32_t key, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// Logs a line of a kind printed at every event, at most LOG_KIND_LINES of
+// the kind in an emulated second; once the second is over, one line says
+// how many of them were left out.
+void amiga_log_limited(Machine& m, LogKind kind, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Says the lines left out in a second that is over; the frame loop calls it
+// after every frame, so that the count of a flood that stopped is said too.
+void amiga_log_second(Machine& m);
+// Says the lines left out so far in this second; the host calls it when the
+// run ends.
+void amiga_log_flush(Machine& m);
+// Says the lines left out so far and starts a second at the frame count: a
+// reset or a state load, which move the count, begin with the whole limit.
+void amiga_log_restart(Machine& m);
 void amiga_attach(Machine& m, uint32_t role, uint8_t* image, int writable);
 void amiga_key(Machine& m, uint32_t code, int released);
 void amiga_mouse(Machine& m, int32_t dx, int32_t dy, int left, int right);

@@ -114,6 +114,7 @@ int amiga_reset(Machine& m)
     for (const StateField& f : state_fields)
         std::memset(record + f.offset, 0, f.length);
     std::memcpy(m.hle.calls, calls, sizeof calls);
+    amiga_log_restart(m);
     m.line_fill = 0;
     m.booted = 0;
     for (int drive = 0; drive < 4; drive++)

@@ -212,8 +212,9 @@ static void disk_dma(Machine& m, uint16_t dsklen)
 
     uint32_t count = dsklen & DSKLEN_WORDS;
     m.disk_activity++;
-    amiga_logf(m, "disk DMA: DF%d=%s cylinder %d head %d +%u words -> RAM 0x%06X", drive,
-               role_id(m.drive_role[drive]), cylinder, head, count, f.dskpt);
+    amiga_log_limited(m, LOG_KIND_DISK_DMA,
+                      "disk DMA: DF%d=%s cylinder %d head %d +%u words -> RAM 0x%06X", drive,
+                      role_id(m.drive_role[drive]), cylinder, head, count, f.dskpt);
     if (synced)
         custom_set_intreq(m, INT_DSKSYNC);
     // A count beyond the rest of the revolution reads the track again.

@@ -26,3 +26,23 @@ enum LogKey : uint32_t {
     LOG_INPUT_QUEUE_FULL = 0xE0000000, // input.device: event queue full
     LOG_INPUT_COMMAND = 0xE1000000,    // + an input.device command accepted and ignored
 };
+
+// The lines printed at every event, each kind held to LOG_KIND_LINES lines
+// an emulated second by amiga_log_limited, so that guest code repeating the
+// event in a loop cannot flood the output. A kind's name is in the line
+// that says how many of its lines were not shown.
+enum LogKind : uint32_t {
+    LOG_KIND_LOAD,        // trackdisk: "load N: ..." for every read
+    LOG_KIND_DISK_DMA,    // "disk DMA: ..." for every transfer
+    LOG_KIND_DOS_OPEN,    // dos: a file opened by Open or LoadSeg
+    LOG_KIND_DOS_INHIBIT, // dos: a drive inhibited or no longer
+    LOG_KIND_CLI,         // CLI: a command RUN, a command returned
+    LOG_KIND_LIBRARY,     // OpenLibrary: a library loaded from LIBS:
+    LOG_KIND_SCREEN,      // intuition: OpenScreen
+    LOG_KINDS
+};
+
+inline constexpr const char* log_kind_names[] = {
+    "load", "disk DMA", "dos open", "dos inhibit", "CLI", "OpenLibrary", "OpenScreen",
+};
+static_assert(sizeof log_kind_names / sizeof *log_kind_names == LOG_KINDS);

@@ -102,6 +102,7 @@ int amiga_run_frame(Machine& m)
     sched_catch_up(m, now);
     // The host takes the frame's audio now.
     paula_audio_flush(m);
+    amiga_log_second(m);
     if (m.fatal)
         return (int)m.fatal;
     game_hacks_frame(m);

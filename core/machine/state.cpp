@@ -212,6 +212,7 @@ const char* state_load(Machine& m, const uint8_t* buffer, uint32_t length)
     for (int i = 0; i < STATE_SECTIONS; i++)
         std::memcpy(record + state_fields[i].offset, sections[i], state_fields[i].length);
     std::memcpy(m.hle.calls, calls, sizeof calls);
+    amiga_log_restart(m);
     // Denise's line buffer is the loaded one.
     m.line_fill = 0;
     return nullptr;

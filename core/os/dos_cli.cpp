@@ -272,7 +272,7 @@ void dos_cli_command(Machine& m, const char* line, int nil_in, int nil_out)
             amiga_fatal(m, "CLI: RUN with no command");
             return;
         }
-        amiga_logf(m, "CLI: RUN %s", rest);
+        amiga_log_limited(m, LOG_KIND_CLI, "CLI: RUN %s", rest);
         run_look_ahead(m);
         // RUN is synchronous: the program runs as the CLI's own command.
         dos_cli_command(m, rest, nil_in, nil_out);
@@ -312,7 +312,7 @@ void hle_dos_cli_return(Machine& m)
     int32_t code = (int32_t)m.cpu.d[0];
     hle_w32(m, h.cli_struct + CLI_RETURN_CODE, (uint32_t)code);
     hle_w32(m, h.cli_struct + CLI_MODULE, 0);
-    amiga_logf(m, "CLI: command returned %d", code);
+    amiga_log_limited(m, LOG_KIND_CLI, "CLI: command returned %d", code);
 
     dos_unloadseg(m, h.cli_seglist);
     hle_free(m, h.cli_stack, h.cli_stack_size);

@@ -119,7 +119,8 @@ uint32_t dos_open(Machine& m, const char* name, const char* label)
     }
     uint32_t fh = dos_handle(m, (uint8_t)drive, block, info.size);
     if (fh)
-        amiga_logf(m, "dos: %s(\"%s\") DF%u %u bytes", label, name, drive, info.size);
+        amiga_log_limited(m, LOG_KIND_DOS_OPEN, "dos: %s(\"%s\") DF%u %u bytes", label, name, drive,
+                          info.size);
     return fh;
 }
 

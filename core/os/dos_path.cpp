@@ -385,7 +385,8 @@ int hle_dos_packet(Machine& m, uint32_t port, uint32_t message)
     // Nothing is held off while inhibited: reads go on as before. The end
     // of an inhibit is when a disk tool has changed the disk, so remount.
     uint32_t inhibit = hle_r32(m, packet + PACKET_ARG1);
-    amiga_logf(m, "dos: DF%d %s", drive, inhibit ? "inhibited" : "no longer inhibited");
+    amiga_log_limited(m, LOG_KIND_DOS_INHIBIT, "dos: DF%d %s", drive,
+                      inhibit ? "inhibited" : "no longer inhibited");
     if (!inhibit)
         hle_dos_mount(m);
     hle_w32(m, packet + PACKET_RES1, 0xFFFFFFFF);

@@ -287,7 +287,8 @@ static int make_library(Machine& m, const char* name, uint32_t seglist, uint32_t
         hle_w16(m, base + LIB_VERSION, hle_r8(m, tag + RT_VERSION));
     if (!hle_r32(m, base + LIB_IDSTRING))
         hle_w32(m, base + LIB_IDSTRING, hle_r32(m, tag + RT_IDSTRING));
-    amiga_logf(m, "OpenLibrary(\"%s\"): loaded from LIBS:, version %u", name, hle_r16(m, base + LIB_VERSION));
+    amiga_log_limited(m, LOG_KIND_LIBRARY, "OpenLibrary(\"%s\"): loaded from LIBS:, version %u",
+                      name, hle_r16(m, base + LIB_VERSION));
     if (!init_routine)
         return library_ready(m, base, base, version, cpu.a[6]);
     HleFrame frame{};

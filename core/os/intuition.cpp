@@ -199,8 +199,9 @@ static uint32_t open_screen(Machine& m, uint32_t ns)
         return 0;
     uint16_t type = hle_r16(m, ns + NS_TYPE);
     uint16_t modes = hle_r16(m, ns + NS_VIEWMODES);
-    amiga_logf(m, "intuition: OpenScreen %d x %d x %d at %d,%d, type 0x%04X, modes 0x%04X", width,
-               height, depth, left, top, type, modes);
+    amiga_log_limited(m, LOG_KIND_SCREEN,
+                      "intuition: OpenScreen %d x %d x %d at %d,%d, type 0x%04X, modes 0x%04X",
+                      width, height, depth, left, top, type, modes);
     uint32_t screen = alloc_cleared(m, SCREEN_SIZE, "a Screen");
     if (!screen)
         return 0;

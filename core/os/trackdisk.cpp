@@ -110,8 +110,8 @@ void hle_td_io(Machine& m, uint32_t request)
         m.disk_activity++;
         mem_dma_load(m, data, image.data + offset, length);
         set_cylinder(m, drive, offset);
-        amiga_logf(m, "load %d: DF%d=%s ADF 0x%06X +0x%05X -> RAM 0x%06X", (int)m.load_reads, drive,
-                   role_id(role), offset, length, data & 0xFFFFFF);
+        amiga_log_limited(m, LOG_KIND_LOAD, "load %d: DF%d=%s ADF 0x%06X +0x%05X -> RAM 0x%06X",
+                          (int)m.load_reads, drive, role_id(role), offset, length, data & 0xFFFFFF);
         actual(length);
         return;
     case 3:  // CMD_WRITE

@@ -67,6 +67,40 @@ TEST(AmigaLog, OnceKeysFillUpAndThenOneLineSaysNewKeysAreNoLongerShown)
               "log: 128 kinds of message shown; further new kinds are no longer shown");
 }
 
+// The limit of a second holds for each kind on its own, starts again when
+// a state load or a reset moves the frame count back, and what is left out
+// when the run ends is said by the host's flush.
+TEST(AmigaLog, LimitedKindsCountApartAndStartAgainWhenTheFrameCountGoesBack)
+{
+    auto m = make_machine();
+    const std::string held_100 = "log: 100 load lines not shown in the last second";
+    m->frame_count = 120;
+    for (uint32_t i = 0; i < LOG_KIND_LINES + 100; i++)
+        amiga_log_limited(*m, LOG_KIND_LOAD, "load");
+    amiga_log_limited(*m, LOG_KIND_DISK_DMA, "dma");
+    EXPECT_EQ(log_recorder_count("load"), (int)LOG_KIND_LINES);
+    EXPECT_EQ(log_recorder_count("dma"), 1);
+
+    m->frame_count = 10; // a state of an earlier second loaded
+    amiga_log_limited(*m, LOG_KIND_LOAD, "load");
+    EXPECT_EQ(log_recorder_count(held_100), 1);
+    EXPECT_EQ(log_recorder_lines().back(), "load");
+    for (uint32_t i = 0; i < LOG_KIND_LINES + 50; i++)
+        amiga_log_limited(*m, LOG_KIND_LOAD, "load");
+    EXPECT_EQ(log_recorder_count("load"), 2 * (int)LOG_KIND_LINES);
+
+    amiga_log_flush(*m); // the end of the run
+    EXPECT_EQ(log_recorder_lines().back(), "log: 51 load lines not shown in the last second");
+    amiga_log_limited(*m, LOG_KIND_LOAD, "load");
+    m->frame_count = 50;
+    amiga_log_second(*m);
+    EXPECT_EQ(log_recorder_lines().back(), "log: 1 load line not shown in the last second");
+    size_t said = log_recorder_lines().size();
+    amiga_log_second(*m);
+    amiga_log_flush(*m);
+    EXPECT_EQ(log_recorder_lines().size(), said);
+}
+
 TEST(AmigaAttach, FillsTheSlotAndRefusesRolesAboveSeven)
 {
     auto m = make_machine();

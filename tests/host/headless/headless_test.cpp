@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "asm/boot_disk_rounds.h"
 #include "asm/headless_blit.h"
 #include "asm/headless_fail.h"
 #include "asm/headless_idle.h"
 #include "asm/headless_log_flood.h"
 #include "asm/headless_read.h"
 #include "asm/headless_write.h"
+#include "core/machine/amiga.h"
+#include "tests/support/adf_builder.h"
 #include "tests/support/process.h"
 #include "tests/support/disk_files.h"
 #include "tests/support/files.h"
@@ -198,6 +201,33 @@ TEST(Headless, ADiskCannotFloodTheLog)
     EXPECT_EQ(count_of(r.out, "further new kinds are no longer shown\n"), 1u) << r.out.substr(0, 4000);
     EXPECT_LT(count_of(r.out, "\n"), 200u) << r.out.substr(0, 4000);
     EXPECT_EQ(lines_starting(r.out, "frames 50, ").size(), 1u);
+}
+
+// A disk that reads through trackdisk without a pause: the run shows the
+// first reads of its second up to the limit, and as it ends, one line
+// before the statistics says how many more there were.
+TEST(Headless, ReadsInALoopShowTheirLimitAndTheRestInOneLineAtTheEnd)
+{
+    RunDir run;
+    Bytes image = boot_disk(asm_boot_disk_rounds, asm_boot_disk_rounds_size);
+    adf_put32(image, 0, 16, 0xFFFFFFFF); // rounds: more than the run has time for
+    adf_put32(image, 0, 24, 1);          // reads only
+    std::string disk1 = run.disk("disk1.adf", image);
+    ProcessRun r = run.testgame({"--headless", "--frames", "30", disk1});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto stats = lines_starting(r.out, "frames 30, ");
+    ASSERT_EQ(stats.size(), 1u) << r.out.substr(0, 4000);
+    unsigned reads = 0;
+    size_t at = stats[0].find("reads ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(stats[0].c_str() + at, "reads %u", &reads), 1);
+    ASSERT_GT(reads, 10 * LOG_KIND_LINES);
+    EXPECT_EQ(lines_starting(r.out, "load ").size(), LOG_KIND_LINES);
+    // The reads are the boot's own load and the bootblock's.
+    std::string summary = "log: " + std::to_string(reads - 1 - LOG_KIND_LINES) +
+                          " load lines not shown in the last second\n";
+    EXPECT_NE(r.out.find(summary + stats[0]), std::string::npos)
+        << r.out.substr(r.out.size() - 2000);
 }
 
 TEST(Headless, MissingOrRefusedDisksEndTheRunBeforeItStarts)
