@@ -262,12 +262,12 @@ static bool folder_refuses(int error)
 
 // Writes the bytes into a new file beside path, flushed to the disk, and
 // renames it over path. Where a file stands at path (old), the new one is
-// made like it first; NOT_ALIKE, with nothing left beside path, where it
-// cannot be, where the folder takes no new file from this user (closed to
-// them, out of files in their quota or on the disk, read-only under a file
-// mounted from elsewhere), where the new file's longer name is too long,
-// or where it cannot take the name of a file mounted on its own name: a
-// direct write passes by all of these.
+// made like it before the rename; NOT_ALIKE, with nothing left beside path,
+// where it cannot be, where the folder takes no new file from this user
+// (closed to them, out of files in their quota or on the disk, read-only
+// under a file mounted from elsewhere), where the new file's longer name is
+// too long, or where it cannot take the name of a file mounted on its own
+// name: a direct write passes by all of these.
 static Replaced replace_whole(const std::string& path, const struct stat* old,
                               const void* data, size_t size)
 {
@@ -297,7 +297,8 @@ static Replaced replace_whole(const std::string& path, const struct stat* old,
 
 // Writes the bytes over the regular file at path from its start, cuts it
 // to their length and flushes it, as a direct write would: the file stays
-// the same file, with its owner, mode, ACL and other names.
+// the same file, with its owner, ACL and other names, and its mode but for
+// the set-user and set-group bits that a write by anyone but root clears.
 static bool write_in_place(const std::string& path, const void* data, size_t size)
 {
     // No waiting for a reader, should a pipe have taken the file's place.
