@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/hooks/game.h"
+#include "sdl/escape.h"
 #include "sdl/files.h"
 #include "sdl/image.h"
 #include "sdl/settings.h"
@@ -507,7 +508,7 @@ static int flush_disks(Machine& m, bool last, LogFn note)
         }
         int error = path[0] ? errno : ENOENT;
         if (!flush_failing[r] || last)
-            std::fprintf(stderr, "cannot write %s\n", path);
+            std::fprintf(stderr, "cannot write %s\n", sdl_escaped(path).c_str());
         if (!flush_failing[r] && note) {
             char line[DISK_PATH];
             std::snprintf(line, sizeof line, "%s not written: %s", label_of(r), sdl_file_reason(error));

@@ -7,6 +7,7 @@
 
 #include "core/machine/amiga.h"
 #include "core/os/vectors.h"
+#include "sdl/escape.h"
 #include "sdl/options.h"
 #include "sdl/report.h"
 
@@ -17,7 +18,7 @@ static void dump_chip(const Machine& m, const char* path)
     if (file && std::fclose(file) != 0)
         written = false;
     if (!written)
-        std::fprintf(stderr, "cannot write %s\n", path);
+        std::fprintf(stderr, "cannot write %s\n", sdl_escaped(path).c_str());
 }
 
 int sdl_common_exit(Machine& m, const SdlOptions& options, int code)

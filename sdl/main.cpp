@@ -119,8 +119,8 @@ static int script_read(const char* path)
 }
 
 // The headless run: its images, the boot, one loop pass per frame until
-// something ends it, and the common exit. A run that ends before its first
-// frame prints no statistics.
+// something ends it, and the common exit. Once the disks have booted, the
+// statistics are printed, also for a run that ends before its first frame.
 static int headless_run(const SdlCommandLine& line)
 {
     for (int i = 0; i < line.image_count; i++)

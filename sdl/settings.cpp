@@ -190,7 +190,7 @@ int sdl_settings_save()
     }
     if (settings_path[0] == 0 || sdl_file_write(settings_path, text.data(), text.size()) != 0) {
         int error = settings_path[0] ? errno : ENOENT;
-        std::fprintf(stderr, "cannot write %s\n", settings_path);
+        std::fprintf(stderr, "cannot write %s\n", sdl_escaped(settings_path).c_str());
         if (settings_note) {
             char line[128];
             std::snprintf(line, sizeof line, "Settings not saved: %s", sdl_file_reason(error));

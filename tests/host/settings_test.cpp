@@ -44,8 +44,8 @@ static std::string load_text(const TempDir& dir, const std::string& text,
     return path;
 }
 
-// The defaults that the user documentation gives, by setting; a setting
-// added without its documented default here does not compile.
+// The defaults that docs/runtime.md gives for settings.ini, by setting; a
+// setting added without its documented default here does not compile.
 struct SettingDefault {
     SdlSettingNo no;
     int value;

@@ -99,6 +99,7 @@ TEST(ScriptRun, EveryEndHasItsExitCodeAndWords)
         int status;
         std::string err; // found on standard error
         std::string frames; // the statistics line's start
+        std::string out = ""; // found on standard output
     };
     const std::vector<Case> cases = {
         {"wait 2\nquit now\nwait 5\n", {}, 0, "", "frames 2, "},
@@ -117,6 +118,12 @@ TEST(ScriptRun, EveryEndHasItsExitCodeAndWords)
          "frames 0, "},
         {"wait 1\nshot x\nwait 5\n", {"--shot-dir", blocked}, 1,
          "cannot write " + blocked + "/x.png\n", "frames 1, "},
+        // A shot's name reaches the terminal escaped, as a script's other
+        // text does, whether the shot is written or not.
+        {"wait 1\nshot x\x1b]0;owned\x07\n", {"--shot-dir", blocked}, 1,
+         "cannot write " + blocked + "/x\\x1b]0;owned\\x07.png\n", "frames 1, "},
+        {"wait 1\nshot x\x1b[2J\n", {}, 0, "", "frames 1, ",
+         "shot " + d.pref + "/shots/x\\x1b[2J.png (frame 1, "},
         // What would write outside the screenshot folder, or stop the
         // machine, is a script error.
         {"shot ../x\n", {}, 2,
@@ -129,6 +136,7 @@ TEST(ScriptRun, EveryEndHasItsExitCodeAndWords)
         ProcessRun r = d.run(c.script, c.args);
         EXPECT_EQ(r.status, c.status) << c.script << r.err;
         EXPECT_TRUE(has(r.err, c.err)) << c.script << r.err;
+        EXPECT_TRUE(has(r.out, c.out)) << c.script << r.out;
         EXPECT_FALSE(has(r.err, "fatal")) << c.script << r.err;
         EXPECT_TRUE(has(r.out, "\n" + c.frames) || r.out.rfind(c.frames, 0) == 0)
             << c.script << r.out;
