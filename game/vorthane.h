@@ -15,6 +15,12 @@ int vorthane_identify_disk1(const uint8_t* image, uint32_t length);
 // Nonzero when the image is the game's Disk 2: its bootblock has the CRC-32
 // known for it.
 int vorthane_identify_disk2(const uint8_t* image, uint32_t length);
+// The same tests against count values the caller gives; the identifiers
+// give the lists of game/dumps.txt.
+int vorthane_match_disk1(const uint8_t* image, uint32_t length, const uint32_t* crcs,
+                         uint32_t count);
+int vorthane_match_disk2(const uint8_t* image, uint32_t length, const uint32_t* crcs,
+                         uint32_t count);
 
 // The hacks, and their list in menu order.
 extern const GameHack vorthane_hack_keep_pointer;
