@@ -32,3 +32,6 @@ extern const GameHack* const vorthane_hacks[3];
 int keep_pointer_run(Machine& m, uint32_t value);
 int space_start_run(Machine& m, uint32_t value);
 int space_stop_run(Machine& m, uint32_t value);
+// space_start_run's work against the given anchor for the game's slot table;
+// space_start_run gives space_slots of game/dumps.txt.
+int space_start_with(Machine& m, const CodeAnchor& slots);
