@@ -138,7 +138,8 @@ TEST(VorthaneHacks, SpaceStartCallsTheGamesRoutineOnTheMainScreen)
         poke32(*m, 0x40670, 0x4E722700); // STOP #0x2700 where the routine returns
         poke32(*m, 0x1301A, SCREEN);
         poke16(*m, SCREEN, c.screen);
-        const unsigned char slots[10] = {0x00, 0x01, 0x4E, 0x75, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+        const unsigned char slots[10] = {0x00, 0x01, 0x4E, 0x75, 0x12,
+                                         0x34, 0x56, 0x78, 0x9A, 0xBC};
         poke_bytes(*m, SLOTS, slots, sizeof slots);
         uint32_t crc = amiga_crc32(slots, sizeof slots);
         const CodeAnchor anchor = {SLOTS, 10, c.slots_known ? crc : crc ^ 1};
