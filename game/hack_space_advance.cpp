@@ -17,11 +17,11 @@ static int call_routine(Machine& m, uint32_t routine, uint32_t return_address)
     return 1;
 }
 
-int space_start_run(Machine& m, uint32_t)
+int space_start_with(Machine& m, const CodeAnchor& slots)
 {
     if ((m.cpu.d[0] & 0xFF) != 0x20) // the space key's character
         return 0;
-    if (!game_anchor_ok(m, &space_slots))
+    if (!game_anchor_ok(m, &slots))
         return 0;
     // Only on the main screen: bit 0 of the screen's state word.
     if (!(mem_read16(m, mem_read32(m, 0x1301A)) & 1))
@@ -31,6 +31,11 @@ int space_start_run(Machine& m, uint32_t)
     mem_write16(m, 0x2229E, 1);
     mem_write32(m, 0x22292, 26);
     return call_routine(m, 0x222E8, 0x40670);
+}
+
+int space_start_run(Machine& m, uint32_t)
+{
+    return space_start_with(m, space_slots);
 }
 
 int space_stop_run(Machine& m, uint32_t)

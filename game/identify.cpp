@@ -19,18 +19,30 @@ static int crc_listed(uint32_t crc, const uint32_t* list, uint32_t count)
     return 0;
 }
 
-int vorthane_identify_disk1(const uint8_t* image, uint32_t length)
+int vorthane_match_disk1(const uint8_t* image, uint32_t length, const uint32_t* crcs,
+                         uint32_t count)
 {
     if (!image || length != ADF_SIZE)
         return 0;
     uint32_t crc = amiga_crc32(image + DISK1_TRACK_OFFSET, DISK1_TRACK_LENGTH);
-    return crc_listed(crc, expected_disk1_track, expected_disk1_track_count);
+    return crc_listed(crc, crcs, count);
 }
 
-int vorthane_identify_disk2(const uint8_t* image, uint32_t length)
+int vorthane_match_disk2(const uint8_t* image, uint32_t length, const uint32_t* crcs,
+                         uint32_t count)
 {
     if (!image || length != ADF_SIZE)
         return 0;
     uint32_t crc = amiga_crc32(image, BOOTBLOCK_LENGTH);
-    return crc_listed(crc, expected_disk2_boot, expected_disk2_boot_count);
+    return crc_listed(crc, crcs, count);
+}
+
+int vorthane_identify_disk1(const uint8_t* image, uint32_t length)
+{
+    return vorthane_match_disk1(image, length, expected_disk1_track, expected_disk1_track_count);
+}
+
+int vorthane_identify_disk2(const uint8_t* image, uint32_t length)
+{
+    return vorthane_match_disk2(image, length, expected_disk2_boot, expected_disk2_boot_count);
 }

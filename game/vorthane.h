@@ -15,6 +15,12 @@ int vorthane_identify_disk1(const uint8_t* image, uint32_t length);
 // Nonzero when the image is the game's Disk 2: its bootblock has the CRC-32
 // known for it.
 int vorthane_identify_disk2(const uint8_t* image, uint32_t length);
+// The same tests against count values the caller gives; the identifiers
+// give the lists of game/dumps.txt.
+int vorthane_match_disk1(const uint8_t* image, uint32_t length, const uint32_t* crcs,
+                         uint32_t count);
+int vorthane_match_disk2(const uint8_t* image, uint32_t length, const uint32_t* crcs,
+                         uint32_t count);
 
 // The hacks, and their list in menu order.
 extern const GameHack vorthane_hack_keep_pointer;
@@ -26,3 +32,6 @@ extern const GameHack* const vorthane_hacks[3];
 int keep_pointer_run(Machine& m, uint32_t value);
 int space_start_run(Machine& m, uint32_t value);
 int space_stop_run(Machine& m, uint32_t value);
+// space_start_run's work against the given anchor for the game's slot table;
+// space_start_run gives space_slots of game/dumps.txt.
+int space_start_with(Machine& m, const CodeAnchor& slots);

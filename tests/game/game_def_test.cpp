@@ -11,8 +11,10 @@
 #include "game/vorthane.h"
 #include "game_dumps.h"
 #include "sdl/asset.h"
+#include "sdl/disks.h"
 #include "sdl/dumps.h"
 #include "tests/support/crc_forge.h"
+#include "tests/support/disk_files.h"
 #include "tests/support/files.h"
 #include "tests/support/game_def_check.h"
 
@@ -58,6 +60,25 @@ TEST(GameDef, DescribesTheGame)
         EXPECT_EQ(game_def.disk_table[r].writable, roles[r].writable);
         EXPECT_EQ(game_def.disk_table[r].identify, roles[r].identify);
     }
+}
+
+// The boot layout asks for Disk 1 alone: Disk 2 is never booted, and the
+// save disk is the file "save.adf" of the preference folder, blank while
+// there is none.
+TEST(GameDef, ARunAsksForDisk1Alone)
+{
+    char text[64];
+    sdl_disks_missing(text, sizeof text);
+    EXPECT_STREQ(text, "Disk 1, Save disk");
+    TempDir pref;
+    ASSERT_EQ(sdl_disks_init((pref.path + "/").c_str()), 0);
+    sdl_disks_missing(text, sizeof text);
+    EXPECT_STREQ(text, "Disk 1");
+    EXPECT_EQ(sdl_disks_ready(), 0);
+    EXPECT_EQ(std::string(sdl_roles[2].path), pref.at("save.adf"));
+    ASSERT_NE(sdl_roles[2].data, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(sdl_roles[2].data, sdl_roles[2].data + ADF_SIZE),
+              std::vector<uint8_t>(ADF_SIZE, 0));
 }
 
 TEST(GameDef, HacksAreOnOffSettingsOnByDefault)
@@ -140,6 +161,58 @@ TEST(GameIdentify, RefusesImagesThatMatchNoExpectedValue)
             }
         }
         EXPECT_EQ(c.identify(nullptr, ADF_SIZE), 0) << c.name;
+    }
+}
+
+// The identifiers' test against values given here, on a built image whose
+// blocks all differ: only the checked stretch of a full image decides, and
+// every one of the values given counts, no more.
+TEST(GameIdentify, MatchesTheCheckedStretchAgainstTheValuesGiven)
+{
+    struct Identifier {
+        const char* name;
+        int (*match)(const uint8_t*, uint32_t, const uint32_t*, uint32_t);
+        uint32_t offset; // first byte checked
+        uint32_t length; // bytes checked
+    };
+    const Identifier identifiers[] = {
+        {"disk1", vorthane_match_disk1, 2 * 11 * 512, 11 * 512}, // cylinder 1, head 0
+        {"disk2", vorthane_match_disk2, 0, 2 * 512},             // the bootblock
+    };
+    const uint32_t crc = 0x5EC7104Bu, other = 0x0BADF00Du;
+    const uint32_t listed[] = {other, crc};
+    struct Case {
+        const char* what;
+        const uint32_t* crcs;
+        uint32_t count;
+        uint32_t image_length;
+        int match;
+    };
+    const Case cases[] = {
+        {"first value", &listed[1], 1, ADF_SIZE, 1},
+        {"second value", listed, 2, ADF_SIZE, 1},
+        {"beyond the count", listed, 1, ADF_SIZE, 0},
+        {"no values", &listed[1], 0, ADF_SIZE, 0},
+        {"one byte short", &listed[1], 1, ADF_SIZE - 1, 0},
+        {"the bootblock alone", &listed[1], 1, 1024, 0},
+    };
+    for (const Identifier& id : identifiers) {
+        Bytes image = adf_image(nullptr, 7);
+        crc_forge(image.data() + id.offset, id.length, crc);
+        for (const Case& c : cases) {
+            EXPECT_EQ(id.match(image.data(), c.image_length, c.crcs, c.count), c.match)
+                << id.name << ": " << c.what;
+        }
+        // The same bytes a sector away are not the checked stretch.
+        for (int32_t shift : {-512, 512}) {
+            if (id.offset == 0 && shift < 0)
+                continue;
+            Bytes moved = adf_image(nullptr, 7);
+            std::memcpy(moved.data() + id.offset + shift, image.data() + id.offset, id.length);
+            EXPECT_EQ(id.match(moved.data(), ADF_SIZE, &listed[1], 1), 0)
+                << id.name << " moved by " << shift;
+        }
+        EXPECT_EQ(id.match(nullptr, ADF_SIZE, &listed[1], 1), 0) << id.name;
     }
 }
 

@@ -169,12 +169,38 @@ TEST_F(AudioPush, TheModernMixRunsOnAcrossPieces)
     EXPECT_EQ(sent(), whole);
 }
 
+// A push without a stream takes nothing from the ring and leaves the
+// crossfeed where it stood: a push to a stream afterwards sends what it
+// would have sent alone.
 TEST_F(AudioPush, WithoutAStreamNothingHappens)
 {
-    uint32_t taken = 3;
-    m->paula.audio_count = 900;
-    sdl_audio_push(*m, nullptr, taken);
-    EXPECT_EQ(taken, 3u);
+    struct Case {
+        uint32_t taken;
+        uint32_t count;
+    };
+    const Case cases[] = {
+        {3, 900},             // frames waiting
+        {3, 3 + 4097},        // the ring overran
+        {5000, 10},           // the count went back
+    };
+    sdl_setting_override(SETTING_STEREO, 1);
+    for (const Case& c : cases) {
+        m->paula.audio_count = c.count;
+        mix_restart();
+        uint32_t alone = c.taken;
+        sdl_audio_push(*m, stream, alone);
+        std::vector<int16_t> expected = sent();
+
+        mix_restart();
+        uint32_t taken = c.taken;
+        SDL_ClearError();
+        sdl_audio_push(*m, nullptr, taken);
+        EXPECT_EQ(taken, c.taken) << c.taken;
+        EXPECT_STREQ(SDL_GetError(), "") << c.taken;
+        sdl_audio_push(*m, stream, taken);
+        EXPECT_EQ(taken, alone) << c.taken;
+        EXPECT_EQ(sent(), expected) << c.taken;
+    }
 }
 
 TEST(AudioOpen, OpensTheDefaultDeviceOrNothingSilently)

@@ -104,6 +104,9 @@ TEST(ScriptRun, EveryEndHasItsExitCodeAndWords)
     const std::vector<Case> cases = {
         {"wait 2\nquit now\nwait 5\n", {}, 0, "", "frames 2, "},
         {"wait 100\n", {"--frames", "5"}, 0, "", "frames 5, "},
+        // A limit beyond the largest frame count is held there, not cut to
+        // its low 32 bits (which would stop at frame 1).
+        {"wait 3\n", {"--frames", "4294967297"}, 0, "", "frames 3, "},
         {"wait 1\nbogus\n", {}, 2, "script error: line 2: unknown directive: bogus\n", "frames 1, "},
         {"bogus\x1b[2J\n", {}, 2, "script error: line 1: unknown directive: bogus\\x1b[2J\n",
          "frames 0, "},
