@@ -2,12 +2,15 @@
 #include "sdl/files.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -121,6 +124,15 @@ static bool link_target(const char* path, std::string& target)
     return false;
 }
 
+// The folder that holds path, and where in path the file's own name starts.
+static std::string folder_of(const std::string& path, size_t* name_at = nullptr)
+{
+    size_t slash = path.rfind('/');
+    if (name_at)
+        *name_at = slash == std::string::npos ? 0 : slash + 1;
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Creates a file of a name no one else can foresee beside path, for writing
 // only, refusing a name that exists in any form (a file, a folder, a
 // symbolic link, which is never followed). Its mode is mode less the
@@ -128,13 +140,27 @@ static bool link_target(const char* path, std::string& target)
 static int temporary_create(const std::string& path, mode_t mode, std::string& temporary)
 {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    // The name is the file's own, a dot and eight random characters; a name
+    // near the folder's limit gives up its end to them, though never a part
+    // of a UTF-8 character, which a file system may refuse.
+    const size_t added = 9;
+    size_t name_at;
+    long limit = pathconf(folder_of(path, &name_at).c_str(), _PC_NAME_MAX);
+    size_t longest = limit > 0 ? (size_t)limit : NAME_MAX;
+    size_t kept = path.size() - name_at;
+    if (kept + added > longest) {
+        kept = longest > added ? longest - added : 0;
+        while (kept && ((unsigned char)path[name_at + kept] & 0xC0) == 0x80)
+            kept--;
+    }
+    std::string stem = path.substr(0, name_at + kept) + ".";
     // Another local user may have planted names beside a file kept in a
     // shared folder; a taken name is only a reason to draw another one.
     for (int tries = 0; tries < 100; tries++) {
         unsigned char random[8];
         if (getrandom(random, sizeof random, 0) != (ssize_t)sizeof random)
             return -1;
-        temporary = path + ".";
+        temporary = stem;
         for (unsigned char byte : random)
             temporary += digits[byte % 36];
         int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -230,18 +256,60 @@ static bool made_alike(int fd, const std::string& path, const struct stat& old)
 // fails the write.
 static bool folder_sync(const std::string& path)
 {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "."
-                         : slash == 0                ? "/"
-                                                     : path.substr(0, slash);
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return true;
     bool ok = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
     return close_after(fd, ok);
 }
 
-enum Replaced { REPLACED, NOT_ALIKE, FAILED };
+// The answers of a file system that has no inode flags to give.
+static bool no_flags(int error)
+{
+    return error == ENOTTY || error == ENOTSUP;
+}
+
+// The inode flags of the file at path, those that chattr shows, in flags:
+// 0 where the file system keeps none. False where they cannot be read: the
+// file cannot be opened for reading, or is no longer the file old.
+static bool flags_of(const std::string& path, const struct stat& old, int& flags)
+{
+    flags = 0;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat now;
+    bool ok = fstat(fd, &now) == 0 && now.st_dev == old.st_dev && now.st_ino == old.st_ino;
+    if (ok && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+        ok = no_flags(errno);
+        flags = 0;
+    }
+    return close_after(fd, ok);
+}
+
+// Gives the new file at fd the inode flags of the old one (no dump, no
+// access times, no copy on write), also where it took others from its
+// folder; false where it cannot have them. An append-only or immutable
+// file could not be removed again should the write fail.
+static bool flags_kept(int fd, int flags)
+{
+    if (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL))
+        return false;
+    int now = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &now) != 0 && !no_flags(errno))
+        return false;
+    return now == flags
+           || (ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 && ioctl(fd, FS_IOC_GETFLAGS, &now) == 0
+               && now == flags);
+}
+
+enum Replaced { REPLACED, NOT_ALIKE, NO_ROOM, FAILED };
+
+// The answers of a disk or a quota that has no room or no file left.
+static bool out_of_room(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
 
 // The answers of a folder that takes no new file where a direct write of
 // the file already in it would still succeed.
@@ -251,8 +319,6 @@ static bool folder_refuses(int error)
     case EACCES:
     case EPERM:
     case EROFS:
-    case EDQUOT:
-    case ENOSPC:
     case ENAMETOOLONG:
         return true;
     default:
@@ -260,54 +326,104 @@ static bool folder_refuses(int error)
     }
 }
 
+// Removes the new file beside path that a replacement gave up, keeping
+// errno.
+static void temporary_remove(int fd, const std::string& temporary)
+{
+    int saved = errno;
+    close(fd);
+    unlink(temporary.c_str());
+    errno = saved;
+}
+
 // Writes the bytes into a new file beside path, flushed to the disk, and
 // renames it over path. Where a file stands at path (old), the new one is
 // made like it before the rename; NOT_ALIKE, with nothing left beside path,
 // where it cannot be, where the folder takes no new file from this user
-// (closed to them, out of files in their quota or on the disk, read-only
-// under a file mounted from elsewhere), where the new file's longer name is
-// too long, or where it cannot take the name of a file mounted on its own
-// name: a direct write passes by all of these.
+// (closed to them, read-only under a file mounted from elsewhere), or where
+// it cannot take the name of a file mounted on its own name: a direct write
+// passes by all of these. NO_ROOM, with errno set and nothing left beside
+// path, where the disk or the quota has no file or no room for the new one.
 static Replaced replace_whole(const std::string& path, const struct stat* old,
                               const void* data, size_t size)
 {
+    int flags = 0;
+    if (old && !flags_of(path, *old, flags))
+        return NOT_ALIKE;
     std::string temporary;
     // Only this user may read a successor until it has the old file's mode.
     int fd = temporary_create(path, old ? 0600 : 0666, temporary);
+    if (fd < 0 && old && out_of_room(errno))
+        return NO_ROOM;
     if (fd < 0)
         return old && folder_refuses(errno) ? NOT_ALIKE : FAILED;
+    // The flags before the bytes, so that those that decide how a file keeps
+    // its bytes (no copy on write, compression) hold for these too.
+    if (old && !flags_kept(fd, flags)) {
+        temporary_remove(fd, temporary);
+        return NOT_ALIKE;
+    }
     // Made alike after the bytes are in: a write by anyone but root clears
     // the set-user and set-group bits.
-    bool ok = write_all(fd, data, size);
-    if (ok && old && !made_alike(fd, path, *old)) {
-        close(fd);
-        unlink(temporary.c_str());
+    bool filled = write_all(fd, data, size);
+    if (filled && old && !made_alike(fd, path, *old)) {
+        temporary_remove(fd, temporary);
         return NOT_ALIKE;
     }
     // Flushed to the disk before the rename, so that a crash cannot leave
-    // the name pointing at a file whose bytes never arrived.
-    ok = close_after(fd, ok && fsync(fd) == 0);
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
+    // the name pointing at a file whose bytes never arrived. A file system
+    // that gives room only as it flushes says only here that it has none.
+    filled = close_after(fd, filled && fsync(fd) == 0);
+    if (filled && std::rename(temporary.c_str(), path.c_str()) == 0)
         return folder_sync(path) ? REPLACED : FAILED;
     int saved = errno;
     unlink(temporary.c_str());
     errno = saved;
-    return ok && old && saved == EBUSY ? NOT_ALIKE : FAILED;
+    if (!old)
+        return FAILED;
+    if (!filled)
+        return out_of_room(saved) ? NO_ROOM : FAILED;
+    return saved == EBUSY ? NOT_ALIKE : FAILED;
 }
 
-// Writes the bytes over the regular file at path from its start, cuts it
-// to their length and flushes it, as a direct write would: the file stays
-// the same file, with its owner, ACL and other names, and its mode but for
-// the set-user and set-group bits that a write by anyone but root clears.
-static bool write_in_place(const std::string& path, const void* data, size_t size)
+// Takes from the disk the room that size bytes of fd need, leaving its
+// bytes and its size alone, so that a disk or a quota without that room
+// refuses the write before it changes anything. Where the file system
+// cannot reserve room, a write for which no new file had room is refused
+// with that answer (room_error), and any other goes on, as a direct write
+// would.
+static bool room_reserved(int fd, size_t size, int room_error)
+{
+    // An empty range is no range to fallocate; cutting needs no room.
+    if (size == 0)
+        return true;
+    int result;
+    do
+        result = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, (off_t)size);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return true;
+    if (errno != EOPNOTSUPP)
+        return false;
+    if (room_error)
+        errno = room_error;
+    return room_error == 0;
+}
+
+// Writes the bytes over the regular file at path from its start, once room
+// for them is reserved, cuts it to their length and flushes it, as a direct
+// write would: the file stays the same file, with its owner, ACL, inode
+// flags and other names, and its mode but for the set-user and set-group
+// bits that a write by anyone but root clears.
+static bool write_in_place(const std::string& path, const void* data, size_t size, int room_error)
 {
     // No waiting for a reader, should a pipe have taken the file's place.
     int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info;
-    bool ok = fstat(fd, &info) == 0 && regular_file(info) && write_all(fd, data, size)
-              && ftruncate(fd, (off_t)size) == 0 && fsync(fd) == 0;
+    bool ok = fstat(fd, &info) == 0 && regular_file(info) && room_reserved(fd, size, room_error)
+              && write_all(fd, data, size) && ftruncate(fd, (off_t)size) == 0 && fsync(fd) == 0;
     return close_after(fd, ok);
 }
 
@@ -330,8 +446,8 @@ int sdl_file_write(const char* path, const void* data, size_t size)
         return -1;
     // A file of more than one name stays one file for all of them.
     Replaced replaced = old.st_nlink == 1 ? replace_whole(target, &old, data, size) : NOT_ALIKE;
-    if (replaced == NOT_ALIKE)
-        return write_in_place(target, data, size) ? 0 : -1;
+    if (replaced == NOT_ALIKE || replaced == NO_ROOM)
+        return write_in_place(target, data, size, replaced == NO_ROOM ? errno : 0) ? 0 : -1;
     return replaced == REPLACED ? 0 : -1;
 }
 

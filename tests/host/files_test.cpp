@@ -7,14 +7,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <cerrno>
+#include <climits>
+#include <cstdarg>
 #include <cstring>
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -58,6 +63,96 @@ extern "C" int rename(const char* from, const char* to) noexcept
     }
     static auto real = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
     return real(from, to);
+}
+
+// A disk or a quota that has no file or no room left, as the write meets
+// it: the create of a new file that no name held (the write's temporary
+// file) answered with create_answer, writes to the file so created with
+// fill_answer, and a reservation of room with reserve_answer where it
+// reaches past the room the file holds already; with reserve_unsupported,
+// every reservation answers as a file system that reserves no room. The
+// last file so created and each reservation are noted.
+static int create_answer = 0;
+static int fill_answer = 0;
+static int reserve_answer = 0;
+static bool reserve_unsupported = false;
+static int created_fd = -1;
+static std::string created_path;
+struct Reservation {
+    int mode;
+    off_t offset, length;
+};
+static std::vector<Reservation> reservations;
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    if (create_answer && (flags & O_EXCL)) {
+        errno = create_answer;
+        return -1;
+    }
+    static auto real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+    int fd = real(path, flags, mode);
+    if (fd >= 0 && (flags & O_EXCL)) {
+        created_fd = fd;
+        created_path = path;
+    } else if (fd >= 0 && fd == created_fd)
+        created_fd = -1; // the created file's number, now another file's
+    return fd;
+}
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t size)
+{
+    if (fill_answer && fd == created_fd) {
+        errno = fill_answer;
+        return -1;
+    }
+    static auto real = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    return real(fd, bytes, size);
+}
+
+extern "C" int fallocate(int fd, int mode, off_t offset, off_t length)
+{
+    reservations.push_back({mode, offset, length});
+    if (reserve_unsupported) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    if (reserve_answer) {
+        struct stat info;
+        if (fstat(fd, &info) != 0)
+            return -1;
+        if (offset + length <= info.st_blocks * 512)
+            return 0;
+        errno = reserve_answer;
+        return -1;
+    }
+    static auto real = (int (*)(int, int, off_t, off_t))dlsym(RTLD_NEXT, "fallocate");
+    return real(fd, mode, offset, length);
+}
+
+// The setting of inode flags, answered with set_flags_answer where that is
+// set, as a file system answers flags that this user may not give.
+static int set_flags_answer = 0;
+
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
+{
+    va_list args;
+    va_start(args, request);
+    void* argument = va_arg(args, void*);
+    va_end(args);
+    if (set_flags_answer && request == FS_IOC_SETFLAGS) {
+        errno = set_flags_answer;
+        return -1;
+    }
+    static auto real = (int (*)(int, unsigned long, ...))dlsym(RTLD_NEXT, "ioctl");
+    return real(fd, request, argument);
 }
 
 namespace {
@@ -518,5 +613,212 @@ TEST(FileWrite, AReplacedFileKeepsItsAccessAcl)
         // The user the ACL names may still write the file.
         EXPECT_TRUE(run_unprivileged([&] { EXPECT_EQ(write_text(with, "again"), 0); }));
         EXPECT_EQ(read_text(with), "again");
+    }
+}
+
+namespace {
+
+// size bytes that differ from those of another seed at every offset.
+std::string bytes_of(size_t size, char seed)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; i++)
+        bytes[i] = (char)(seed + i % 7);
+    return bytes;
+}
+
+} // namespace
+
+// Where the disk or the quota has no file or no room for a new file, or a
+// file is written in place anyway, the room its bytes need is reserved
+// before the first of them is written: a refusal leaves the old file
+// exactly as it was and nothing beside it, and a write that needs no new
+// room (the same save disk again) still succeeds in place.
+TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
+{
+    enum Meets { CREATE, FILL, SECOND_NAME, NEW_FILE };
+    struct Case {
+        const char* name;
+        int answer;        // ENOSPC or EDQUOT: the disk or the quota is full
+        Meets meets;       // where the write meets it first
+        size_t old_size;   // of the file at the name; none for NEW_FILE
+        size_t new_size;   // of the bytes written
+        bool reservable;   // false: the file system reserves no room
+        bool written;      // in place; otherwise refused with the answer
+    };
+    const size_t disk = 901120;
+    const Case cases[] = {
+        {"no file for the temporary, the save disk again", ENOSPC, CREATE, disk, disk, true, true},
+        {"no file for the temporary, a longer file", ENOSPC, CREATE, 1000, 20000, true, false},
+        {"no file in the quota, no room reserved", EDQUOT, CREATE, disk, disk, false, false},
+        {"no room for the temporary's bytes, the save disk again", EDQUOT, FILL, disk, disk, true,
+         true},
+        {"no room for the temporary's bytes, a longer file", ENOSPC, FILL, 1000, 20000, true, false},
+        {"a second name, a longer file", ENOSPC, SECOND_NAME, 1000, 20000, true, false},
+        {"a second name, the save disk again", EDQUOT, SECOND_NAME, disk, disk, true, true},
+        {"a second name, no room reserved", ENOSPC, SECOND_NAME, 1000, 20000, false, true},
+        {"a new file", ENOSPC, NEW_FILE, 0, 1000, true, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string path = dir.at("save.adf"), copy = dir.at("copy.adf");
+        std::string old_bytes = bytes_of(c.old_size, 'a'), new_bytes = bytes_of(c.new_size, 'A');
+        ino_t inode = 0;
+        if (c.meets != NEW_FILE) {
+            put(path, old_bytes);
+            inode = stat_of(path).st_ino;
+        }
+        if (c.meets == SECOND_NAME) {
+            ASSERT_EQ(link(path.c_str(), copy.c_str()), 0);
+        }
+        std::vector<std::string> names = names_in(dir.path);
+        reserve_answer = c.answer;
+        reserve_unsupported = !c.reservable;
+        create_answer = c.meets == CREATE || c.meets == NEW_FILE ? c.answer : 0;
+        fill_answer = c.meets == FILL ? c.answer : 0;
+        reservations.clear();
+        errno = 0;
+        int result = write_text(path, new_bytes);
+        int error = errno;
+        create_answer = fill_answer = reserve_answer = 0;
+        reserve_unsupported = false;
+        std::vector<Reservation> reserved = reservations;
+        if (c.written) {
+            EXPECT_EQ(result, 0) << c.name << ": " << std::strerror(error);
+            EXPECT_TRUE(read_text(path) == new_bytes) << c.name;
+            EXPECT_EQ(stat_of(path).st_ino, inode) << c.name << ": written in place";
+            Reservation none{-1, -1, -1}, last = reserved.empty() ? none : reserved.back();
+            EXPECT_EQ(last.mode, FALLOC_FL_KEEP_SIZE) << c.name << ": the room reserved";
+            EXPECT_EQ(last.offset, 0) << c.name;
+            EXPECT_EQ(last.length, (off_t)c.new_size) << c.name;
+        } else {
+            EXPECT_EQ(result, -1) << c.name;
+            EXPECT_STREQ(std::strerror(error), std::strerror(c.answer)) << c.name;
+            if (c.meets == NEW_FILE) {
+                EXPECT_FALSE(file_exists(path)) << c.name;
+            } else {
+                EXPECT_TRUE(read_text(path) == old_bytes) << c.name << ": the old bytes";
+                EXPECT_EQ((size_t)stat_of(path).st_size, c.old_size) << c.name;
+                EXPECT_EQ(stat_of(path).st_ino, inode) << c.name;
+            }
+        }
+        if (c.meets == SECOND_NAME) {
+            EXPECT_TRUE(read_text(copy) == (c.written ? new_bytes : old_bytes)) << c.name;
+        }
+        EXPECT_EQ(names_in(dir.path), names) << c.name << ": nothing left beside the file";
+    }
+}
+
+// A file whose name is as long as the folder allows, or nearly, is
+// created and replaced whole like any other; a name of two-byte UTF-8
+// characters gives its temporary file's name only whole characters.
+TEST(FileWrite, TheLongestNamesAreWrittenLikeAnyOther)
+{
+    TempDir dir;
+    if (pathconf(dir.path.c_str(), _PC_NAME_MAX) < 255)
+        GTEST_SKIP() << "the file system here takes no names of 255 bytes";
+    std::string two_byte;
+    for (int i = 0; i < 127; i++)
+        two_byte += "\xC3\xA9"; // é
+    for (const std::string& name :
+         {std::string(246, 's') + ".adf", std::string(251, 's') + ".sav", "s" + two_byte}) {
+        std::string label = std::to_string(name.size()) + " bytes", path = dir.at(name);
+        for (bool existing : {false, true}) {
+            ino_t before = existing ? stat_of(path).st_ino : 0;
+            created_path.clear();
+            ASSERT_EQ(write_text(path, existing ? "newer" : "new"), 0)
+                << label << " " << existing << ": " << std::strerror(errno);
+            EXPECT_EQ(read_text(path), existing ? "newer" : "new") << label;
+            EXPECT_EQ(names_in(dir.path), std::vector<std::string>{name}) << label;
+            if (existing) {
+                EXPECT_NE(stat_of(path).st_ino, before) << label << ": replaced whole";
+            }
+            // The temporary's name: the start of the file's, cut between
+            // characters, a dot and eight random characters.
+            ASSERT_EQ(created_path.rfind(dir.path + "/", 0), 0u) << label << ": " << created_path;
+            std::string temporary = created_path.substr(dir.path.size() + 1);
+            ASSERT_LE(temporary.size(), 255u) << label;
+            ASSERT_GT(temporary.size(), 9u) << label;
+            size_t kept = temporary.size() - 9;
+            EXPECT_EQ(temporary[kept], '.') << label;
+            EXPECT_EQ(name.substr(0, kept), temporary.substr(0, kept)) << label;
+            EXPECT_NE((unsigned char)name[kept] & 0xC0, 0x80) << label << ": a character cut";
+        }
+        std::filesystem::remove(path);
+    }
+}
+
+namespace {
+
+// The inode flags of the file or folder at path, or -1 where they cannot be
+// read.
+int inode_flags(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    int flags = 0;
+    bool read = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        close(fd);
+    return read ? flags : -1;
+}
+
+bool set_inode_flags(const std::string& path, int flags)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    bool set = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        close(fd);
+    return set;
+}
+
+} // namespace
+
+// A file marked no-dump keeps the mark when it is replaced whole, and one
+// without it does not take it from its folder; where the successor cannot
+// be given the mark, the file is written in place and keeps it.
+TEST(FileWrite, AReplacedFileKeepsItsInodeFlags)
+{
+    // The test folder may be on a file system without flags (tmpfs, an
+    // overlay); the build folder is tried too.
+    std::unique_ptr<TempDir> dir;
+    for (const std::string& base : {::testing::TempDir(), std::filesystem::current_path().string()}) {
+        dir = std::make_unique<TempDir>(base);
+        put(dir->at("probe"), "probe");
+        int flags = inode_flags(dir->at("probe"));
+        if (flags >= 0 && set_inode_flags(dir->at("probe"), flags | FS_NODUMP_FL)
+            && (inode_flags(dir->at("probe")) & FS_NODUMP_FL))
+            break;
+        dir.reset();
+    }
+    if (!dir)
+        GTEST_SKIP() << "neither the test folder nor the build folder keeps a no-dump flag";
+    struct Case {
+        const char* name;
+        bool marked;         // the file is marked no-dump
+        int set_answer;      // to a setting of flags; 0 for none
+        bool replaced;       // whole; otherwise written in place
+    };
+    for (Case c : {Case{"marked", true, 0, true}, Case{"marked, the mark refused", true, EPERM, false},
+                   Case{"unmarked, in a marked folder", false, 0, true}}) {
+        std::string folder = dir->at(c.name), path = folder + "/save.adf";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        put(path, "old");
+        int flags = inode_flags(path);
+        ASSERT_GE(flags, 0) << c.name;
+        if (c.marked) {
+            flags |= FS_NODUMP_FL;
+            ASSERT_TRUE(set_inode_flags(path, flags)) << c.name;
+        } else {
+            ASSERT_TRUE(set_inode_flags(folder, inode_flags(folder) | FS_NODUMP_FL)) << c.name;
+        }
+        ino_t before = stat_of(path).st_ino;
+        set_flags_answer = c.set_answer;
+        int result = write_text(path, "new");
+        set_flags_answer = 0;
+        EXPECT_EQ(result, 0) << c.name << ": " << std::strerror(errno);
+        EXPECT_EQ(read_text(path), "new") << c.name;
+        EXPECT_EQ(inode_flags(path), flags) << c.name;
+        EXPECT_EQ(stat_of(path).st_ino != before, c.replaced) << c.name;
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"save.adf"}) << c.name;
     }
 }

@@ -166,33 +166,42 @@ TEST_F(BootRun, PerEventLinesAreHeldToTheirLimitInEachSecond)
     }
 }
 
-// A reset within the second of a flood says what the flood left out and
-// starts the limit again, though the frame count comes back to the same
-// second: the new boot's loads show at once.
-TEST_F(BootRun, AResetStartsTheLimitOfASecondAgain)
+// A reset or a state load within the second of a flood says what the flood
+// left out and starts the limit again, though the frame count comes back to
+// the same second: the new boot's loads, or the loaded state's, show at once.
+TEST_F(BootRun, AResetOrAStateLoadStartsTheLimitOfASecondAgain)
 {
     std::memcpy(disk1.data(), asm_boot_disk_rounds, asm_boot_disk_rounds_size);
     std::memcpy(&disk1[1020], "TST1", 4);
     adf_put32(disk1, 0, 16, 0xFFFFFFFF); // rounds without end
     adf_put32(disk1, 0, 20, 0);
     adf_put32(disk1, 0, 24, 1); // reads only
-    auto m = machine_booted(disk1);
     auto loads_shown = [] {
         return std::count_if(log_recorder_lines().begin(), log_recorder_lines().end(),
                              [](const std::string& line) { return line.rfind("load ", 0) == 0; });
     };
-    for (int frame = 0; frame < 10; frame++)
-        ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
-    ASSERT_EQ(loads_shown(), (int)LOG_KIND_LINES);
-    uint32_t held = m->load_reads - 1 - LOG_KIND_LINES; // less the bootblock's own
-    ASSERT_EQ(amiga_reset(*m), 0) << m->fatal_message;
-    EXPECT_EQ(log_recorder_count("log: " + std::to_string(held) +
-                                 " load lines not shown in the last second"),
-              1);
-    for (int frame = 0; frame < 10; frame++)
-        ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
-    EXPECT_LT(m->frame_count, LOG_SECOND_FRAMES);
-    EXPECT_EQ(loads_shown(), 2 * (int)LOG_KIND_LINES);
+    for (bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset" : "state load");
+        auto m = machine_booted(disk1);
+        std::vector<uint8_t> state(state_size());
+        ASSERT_EQ(state_save(*m, state.data(), (uint32_t)state.size()), state.size());
+        for (int frame = 0; frame < 10; frame++)
+            ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
+        ASSERT_EQ(loads_shown(), (int)LOG_KIND_LINES);
+        uint32_t held = m->load_reads - 1 - LOG_KIND_LINES; // less the bootblock's own
+        if (reset) {
+            ASSERT_EQ(amiga_reset(*m), 0) << m->fatal_message;
+        } else {
+            ASSERT_EQ(state_load(*m, state.data(), (uint32_t)state.size()), nullptr);
+        }
+        EXPECT_EQ(log_recorder_count("log: " + std::to_string(held) +
+                                     " load lines not shown in the last second"),
+                  1);
+        for (int frame = 0; frame < 10; frame++)
+            ASSERT_EQ(amiga_run_frame(*m), 0) << m->fatal_message;
+        EXPECT_LT(m->frame_count, LOG_SECOND_FRAMES);
+        EXPECT_EQ(loads_shown(), 2 * (int)LOG_KIND_LINES);
+    }
 }
 
 // Everything a run produces that a state must carry.

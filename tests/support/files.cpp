@@ -12,9 +12,10 @@
 #include <iterator>
 #include <stdexcept>
 
-TempDir::TempDir()
+TempDir::TempDir() : TempDir(::testing::TempDir()) {}
+
+TempDir::TempDir(std::string base)
 {
-    std::string base = ::testing::TempDir();
     if (!base.empty() && base.back() != '/')
         base += '/';
     std::string pattern = base + "osk_XXXXXX";

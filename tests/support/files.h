@@ -9,10 +9,12 @@
 #include <thread>
 #include <vector>
 
-// A new folder under the test temporary folder, removed with all it holds.
+// A new folder under the test temporary folder, or under base, removed
+// with all it holds.
 struct TempDir {
     std::string path; // ends without a separator
     TempDir();
+    explicit TempDir(std::string base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

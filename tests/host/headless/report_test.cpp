@@ -3,6 +3,7 @@
 // player of a window run in a box.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -56,9 +57,13 @@ TEST(Sinks, PrintEscapedAndCountErrors)
     EXPECT_EQ(sdl_report_errors, before + 1);
 }
 
+// What the log limit left out in the last second is said before the
+// report; the log goes to standard error here, where the order shows.
 TEST(Sinks, FatalReportShowsTheRegistersAndTheFullStatusRegister)
 {
     auto m = std::make_unique<Machine>();
+    m->log = [](const char* line) { std::fprintf(stderr, "%s\n", line); };
+    m->log_held[LOG_KIND_LOAD] = 3;
     std::snprintf(m->fatal_message, sizeof m->fatal_message, "dos: no file \x1b[1m");
     m->fatal = 1;
     m->frame_count = 7;
@@ -73,6 +78,7 @@ TEST(Sinks, FatalReportShowsTheRegistersAndTheFullStatusRegister)
     testing::internal::CaptureStderr();
     sdl_report_fatal(*m);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "log: 3 load lines not shown in the last second\n"
               "fatal: dos: no file \\x1b[1m\n"
               "  PC 01564A SR 2715  frame 7\n"
               "  D D0000000 D0000001 D0000002 D0000003 D0000004 D0000005 D0000006 D0000007\n"
