@@ -118,7 +118,8 @@ TEST(ScriptWindow, NoSpritesStartsWithTheSpritesHidden)
     std::string disk1 = dir.at("disk1.adf");
     write_file(disk1, picture_test_disk());
     std::string script = dir.at("run.txt");
-    const std::string text = "wait 12\nshot hidden\nsprites on\nwait 2\nshot shown\n";
+    const std::string text = "wait " + std::to_string(PICTURE_FRAMES) +
+                             "\nshot hidden\nsprites on\nwait 2\nshot shown\n";
     write_file(script, Bytes(text.begin(), text.end()));
     std::string pref = dir.at("pref");
     ProcessRun run = process_run(OSK_TESTGAME_PROGRAM,

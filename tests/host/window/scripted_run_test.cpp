@@ -6,6 +6,8 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/hooks/game.h"
@@ -76,7 +78,7 @@ const GameDef game_def = {
 
 TEST_F(ScriptedRun, KeepsTheHacksOffAndAloneMovesTheMouse)
 {
-    const std::string ini = "hack.b=1\nwelcome=0\n";
+    const std::string ini = "hack.b=1\n";
     write_file(pref + "settings.ini", Bytes(ini.begin(), ini.end()));
     ASSERT_EQ(sdl_settings_load((pref + "settings.ini").c_str()), 0);
     Script script;

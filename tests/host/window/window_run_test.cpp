@@ -1,7 +1,7 @@
 // The window run of the test game inside the test: the start-up, passes of
-// the loop, keys pressed through the X server, a file dropped on the
-// window, the window closed as a window manager closes it, and a fatal end
-// told in a box.
+// the loop, --scale and --no-crt, keys pressed through the X server and
+// held keys, a file dropped on the window, the window closed as a window
+// manager closes it, and a fatal end told in a box.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
@@ -45,6 +45,15 @@ std::vector<uint8_t> state_of(Machine& m)
     std::vector<uint8_t> bytes(state_size());
     EXPECT_EQ(state_save(m, bytes.data(), (uint32_t)bytes.size()), bytes.size());
     return bytes;
+}
+
+// How many times part stands in text.
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
 }
 
 class WindowRunTest : public WindowFixture {
@@ -314,12 +323,6 @@ TEST_F(WindowRunTest, HeldKeyIsOnePress)
         event.key.repeat = repeat;
         ASSERT_TRUE(SDL_PushEvent(&event));
     };
-    auto count = [](const std::string& text, const std::string& part) {
-        size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-            n++;
-        return n;
-    };
     int32_t tail = machine.key_tail;
     CaptureStdout();
     for (SDL_Scancode scancode : {SDL_SCANCODE_F12, SDL_SCANCODE_F5, SDL_SCANCODE_SPACE}) {
@@ -333,8 +336,8 @@ TEST_F(WindowRunTest, HeldKeyIsOnePress)
         passes(1);
     }
     std::string out = GetCapturedStdout();
-    EXPECT_EQ(count(out, "shot " + shots + "/frame-"), 1u) << out;
-    EXPECT_EQ(count(out, "state saved to " + state), 1u) << out;
+    EXPECT_EQ(occurrences(out, "shot " + shots + "/frame-"), 1u) << out;
+    EXPECT_EQ(occurrences(out, "state saved to " + state), 1u) << out;
     EXPECT_EQ(keys_queued(machine, tail), (std::vector<uint8_t>{0x40, 0xC0})) << "one press and one release of space";
 }
 
@@ -416,11 +419,8 @@ TEST_F(WindowRunTest, WritesThatFailShowNotes)
     passes(1);
     EXPECT_EQ(notes(note), 2);
     std::filesystem::rename(away, folder);
-    std::string err = GetCapturedStderr(), said = "cannot write " + pref + "save.adf\n";
-    size_t times = 0;
-    for (size_t at = err.find(said); at != std::string::npos; at = err.find(said, at + 1))
-        times++;
-    EXPECT_EQ(times, 2u) << err;
+    std::string err = GetCapturedStderr();
+    EXPECT_EQ(occurrences(err, "cannot write " + pref + "save.adf\n"), 2u) << err;
 
     std::string blocked = dir.at("blocked");
     write_file(blocked, Bytes{1});
