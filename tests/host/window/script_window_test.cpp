@@ -1,7 +1,9 @@
 // One script run by the test game twice, headless and in a window under the
 // test's own X server: the emulated machine must not notice the window, so
 // the two runs end alike and take the same screenshots, byte for byte. A
-// fatal end of a window run that a script drives waits for nobody.
+// fatal end of a window run that a script drives waits for nobody, and a
+// run started with --no-sprites draws its sprites only once the script
+// shows them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,9 @@
 
 #include "asm/display_picture.h"
 #include "asm/headless_fail.h"
+#include "tests/host/png_read.h"
 #include "tests/support/disk_files.h"
+#include "tests/support/display_picture.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/xvfb.h"
@@ -102,6 +106,51 @@ TEST(ScriptWindow, WindowedRunTakesTheHeadlessRunsShots)
     EXPECT_EQ(shots["picture.png"], shots["again.png"]);
     EXPECT_NE(shots["picture.png"], shots["bare.png"]);
     EXPECT_TRUE(shots_in(sides[1].pref + "/shots") == shots);
+}
+
+// --no-sprites starts the run with the sprites hidden, which the script
+// can show again: the first shot is the test picture without its sprite,
+// the second the whole test picture.
+TEST(ScriptWindow, NoSpritesStartsWithTheSpritesHidden)
+{
+    XVFB_REQUIRE();
+    TempDir dir;
+    std::string disk1 = dir.at("disk1.adf");
+    write_file(disk1, picture_test_disk());
+    std::string script = dir.at("run.txt");
+    const std::string text = "wait " + std::to_string(PICTURE_FRAMES) +
+                             "\nshot hidden\nsprites on\nwait 2\nshot shown\n";
+    write_file(script, Bytes(text.begin(), text.end()));
+    std::string pref = dir.at("pref");
+    ProcessRun run = process_run(OSK_TESTGAME_PROGRAM,
+                                 {"--pref", pref, "--script", script, "--no-sprites", disk1},
+                                 dir.path, {{"SDL_AUDIO_DRIVER", "dummy"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Decoded hidden = png_decode(pref + "/shots/hidden.png");
+    Decoded shown = png_decode(pref + "/shots/shown.png");
+    ASSERT_EQ(hidden.error + shown.error, "");
+    ASSERT_EQ(hidden.width, 320u);
+    ASSERT_EQ(hidden.height, 256u);
+    ASSERT_EQ(shown.width, 320u);
+    ASSERT_EQ(shown.height, 256u);
+    // The sprite's colours, which nothing else of the picture has.
+    const uint32_t sprite[3] = {picture_rgb(0x00F), picture_rgb(0xF0F), picture_rgb(0xFFF)};
+    int sprite_pixels = 0, wrong_hidden = 0, wrong_shown = 0;
+    for (uint32_t y = 0; y < 256; y++)
+        for (uint32_t x = 0; x < 320; x++) {
+            // The test game's view: lowres positions 120-439 of lines 42-297.
+            uint32_t want = picture_test(42 + (int)y, 120 + (int)x);
+            bool of_sprite = std::count(sprite, sprite + 3, want) > 0;
+            sprite_pixels += of_sprite;
+            wrong_shown += shown.at(x, y) != want;
+            if (of_sprite)
+                wrong_hidden += std::count(sprite, sprite + 3, hidden.at(x, y)) > 0;
+            else
+                wrong_hidden += hidden.at(x, y) != want;
+        }
+    EXPECT_GT(sprite_pixels, 0);
+    EXPECT_EQ(wrong_hidden, 0);
+    EXPECT_EQ(wrong_shown, 0);
 }
 
 // Nobody watches a script's window: a box would wait for an OK that never

@@ -1,7 +1,7 @@
 // The window run of the test game inside the test: the start-up, passes of
-// the loop, keys pressed through the X server, a file dropped on the
-// window, the window closed as a window manager closes it, and a fatal end
-// told in a box.
+// the loop, --scale and --no-crt, keys pressed through the X server and
+// held keys, a file dropped on the window, the window closed as a window
+// manager closes it, and a fatal end told in a box.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 #include "tests/host/window/window_fixture.h"
 #include "tests/host/window/x_tools.h"
 #include "tests/support/disk_files.h"
+#include "tests/support/display_picture.h"
 #include "tests/support/files.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/x_close.h"
@@ -46,6 +47,15 @@ std::vector<uint8_t> state_of(Machine& m)
     return bytes;
 }
 
+// How many times part stands in text.
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
 class WindowRunTest : public WindowFixture {
 protected:
     std::string shots = dir.at("shots");
@@ -56,6 +66,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(sdl_settings_load((pref + "settings.ini").c_str()), 0);
+        sdl_scale_force(0); // a --scale of an earlier test outlives its run
         line.options.shot_dir = shots.c_str();
         line.options.state_path = state.c_str();
         run.machine = &machine;
@@ -162,6 +173,41 @@ TEST_F(WindowRunTest, WithoutDisksTheMachineWaitsAndTheFrameBufferShows)
     EXPECT_EQ(picture.at(959, 767), quarters[3]);
 }
 
+// --scale sizes the window by its views and --no-crt draws the plain
+// picture although settings.ini asks for the CRT screen, which stays asked
+// for beyond this run.
+TEST_F(WindowRunTest, ScaleSizesTheWindowAndNoCrtDrawsThePlainPicture)
+{
+    X_TOOLS_REQUIRE();
+    const std::string ini = "crt=1\nwelcome=0\n";
+    write_file(pref + "settings.ini", Bytes(ini.begin(), ini.end()));
+    ASSERT_EQ(sdl_settings_load((pref + "settings.ini").c_str()), 0);
+    std::string picture_disk = dir.at("picture.adf");
+    write_file(picture_disk, picture_test_disk());
+    line.options.force_scale = 2;
+    line.options.no_crt = 1;
+    start({picture_disk});
+    passes(PICTURE_FRAMES);
+    XPicture picture = x_picture(x_window());
+    ASSERT_EQ(picture.error, "");
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 512);
+    // Two window pixels to a lowres position and to a line. The banner and
+    // the notes lie along the top and the right, the disk light in the
+    // bottom right corner: the bottom left quarter shows the picture alone.
+    int wrong = 0;
+    std::string first;
+    for (int y = 256; y < 512; y++)
+        for (int x = 0; x < 320; x++) {
+            uint32_t want = picture_test(42 + y / 2, 120 + x / 2);
+            if (picture.at(x, y) != want && wrong++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y);
+        }
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+    Bytes kept = read_file(pref + "settings.ini");
+    EXPECT_NE(std::string(kept.begin(), kept.end()).find("crt=1\n"), std::string::npos);
+}
+
 TEST_F(WindowRunTest, F12ThroughTheXServerWritesTheView)
 {
     X_TOOLS_REQUIRE();
@@ -262,6 +308,39 @@ TEST_F(WindowRunTest, KeyHeldWhileTheMenuOpensIsReleasedOnce)
     }
 }
 
+// A held key repeats on the host: each repeat comes as one more press. The
+// host's keys act once (one screenshot, one state saved), and the Amiga
+// sees one press and one release.
+TEST_F(WindowRunTest, HeldKeyIsOnePress)
+{
+    start({disk1});
+    passes(3);
+    auto key = [](SDL_Scancode scancode, bool down, bool repeat) {
+        SDL_Event event = {};
+        event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+        event.key.scancode = scancode;
+        event.key.down = down;
+        event.key.repeat = repeat;
+        ASSERT_TRUE(SDL_PushEvent(&event));
+    };
+    int32_t tail = machine.key_tail;
+    CaptureStdout();
+    for (SDL_Scancode scancode : {SDL_SCANCODE_F12, SDL_SCANCODE_F5, SDL_SCANCODE_SPACE}) {
+        key(scancode, true, false);
+        for (int pass = 0; pass < 3; pass++) {
+            key(scancode, true, true);
+            key(scancode, true, true);
+            passes(1);
+        }
+        key(scancode, false, false);
+        passes(1);
+    }
+    std::string out = GetCapturedStdout();
+    EXPECT_EQ(occurrences(out, "shot " + shots + "/frame-"), 1u) << out;
+    EXPECT_EQ(occurrences(out, "state saved to " + state), 1u) << out;
+    EXPECT_EQ(keys_queued(machine, tail), (std::vector<uint8_t>{0x40, 0xC0})) << "one press and one release of space";
+}
+
 TEST_F(WindowRunTest, MenuActionsSaveLoadAndReset)
 {
     start({disk1});
@@ -340,11 +419,8 @@ TEST_F(WindowRunTest, WritesThatFailShowNotes)
     passes(1);
     EXPECT_EQ(notes(note), 2);
     std::filesystem::rename(away, folder);
-    std::string err = GetCapturedStderr(), said = "cannot write " + pref + "save.adf\n";
-    size_t times = 0;
-    for (size_t at = err.find(said); at != std::string::npos; at = err.find(said, at + 1))
-        times++;
-    EXPECT_EQ(times, 2u) << err;
+    std::string err = GetCapturedStderr();
+    EXPECT_EQ(occurrences(err, "cannot write " + pref + "save.adf\n"), 2u) << err;
 
     std::string blocked = dir.at("blocked");
     write_file(blocked, Bytes{1});
