@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "core/hooks/game.h"
 #include "core/machine/amiga.h"
@@ -112,6 +113,12 @@ static void menu_action(WindowRun& run, const SDL_UserEvent& action)
         break;
     case MENU_ACTION_RESET:
         menu_reset(run);
+        break;
+    case MENU_ACTION_DIALOG_FAILED:
+        if (given) {
+            std::string note = std::string("File dialog failed: ") + given;
+            sdl_menu_notify(note.c_str(), 1);
+        }
         break;
     default:
         break;

@@ -7,10 +7,12 @@
 #include <SDL3/SDL_main.h>
 #include <SDL3/SDL_stdinc.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/machine/amiga.h"
@@ -42,8 +44,8 @@ static Script sdl_script;
 // The disk-activity count last shown by an "ACCESS" line.
 static uint32_t seen;
 
-// Settles sdl_pref from --pref or SDL's per-user folder and creates it. 0,
-// or -1 after a message on standard error.
+// Settles sdl_pref from --pref or SDL's per-user folder, creates it and
+// checks that it is a folder. 0, or -1 after a message on standard error.
 static int pref_settle(const char* given)
 {
     if (given) {
@@ -56,6 +58,15 @@ static int pref_settle(const char* given)
         }
         std::memcpy(sdl_pref, given, length + 1);
     } else {
+        // SDL takes XDG_DATA_HOME as it stands, so that an empty value puts
+        // the folder at the root of the file system and a relative one under
+        // the working folder. The XDG rules read an empty value as unset and
+        // ignore a relative one; SDL reads its own copy of the environment,
+        // which is where the value must go.
+        SDL_Environment* environment = SDL_GetEnvironment();
+        const char* data_home = SDL_GetEnvironmentVariable(environment, "XDG_DATA_HOME");
+        if (data_home && data_home[0] != '/')
+            SDL_UnsetEnvironmentVariable(environment, "XDG_DATA_HOME");
         char* path = SDL_GetPrefPath("Oskavelle", game_def.id);
         if (!path) {
             std::fprintf(stderr, "no preference directory: %s\n", SDL_GetError());
@@ -74,10 +85,24 @@ static int pref_settle(const char* given)
     if (length && length < sizeof sdl_pref - 1 && sdl_pref[length - 1] != '/' &&
         sdl_pref[length - 1] != '\\')
         std::strcat(sdl_pref, "/");
-    // A folder that cannot be made shows up in the file operations that
-    // need it, which report it.
-    if (sdl_pref[0])
-        SDL_CreateDirectory(sdl_pref);
+    if (!sdl_pref[0])
+        return 0;
+    // Whether or not SDL made it, what stands at the path afterwards says
+    // if the run can keep its files there, and why not: otherwise the first
+    // file read inside would fail without naming the folder as the cause.
+    SDL_CreateDirectory(sdl_pref);
+    struct stat info;
+    int reason = 0;
+    if (stat(sdl_pref, &info) != 0)
+        reason = errno;
+    else if (!S_ISDIR(info.st_mode))
+        reason = ENOTDIR;
+    if (reason) {
+        std::string shown = sdl_escaped(std::string(sdl_pref, length).c_str());
+        std::fprintf(stderr, "no preference directory: %s: %s\n", shown.c_str(),
+                     std::strerror(reason));
+        return -1;
+    }
     return 0;
 }
 

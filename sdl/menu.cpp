@@ -2,19 +2,18 @@
 // panel, input and the end. Everything runs on the main thread.
 #include "sdl/menu.h"
 
-#include <cstdio>
-
 #include "sdl/bindings.h"
 #include "sdl/desktop.h"
 #include "sdl/menu_state.h"
 #include "sdl/settings.h"
+#include "sdl/startup.h"
 
 MenuState* menu;
 uint32_t sdl_menu_action_event;
 
 static int init_fail(const char* what)
 {
-    std::fprintf(stderr, "menu: cannot load %s\n", what);
+    sdl_startup_report("menu: cannot load %s", what);
     return -1;
 }
 

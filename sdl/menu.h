@@ -9,11 +9,12 @@ union SDL_Event;
 // The codes of the actions that the menu posts as events of the type
 // sdl_menu_action_event, which the main loop carries out.
 enum SdlMenuAction : int32_t {
-    MENU_ACTION_OPEN_DISKS = 0,  // data1: a chosen image file
-    MENU_ACTION_IMPORT_DISK = 1, // data1: a chosen ADF; data2: the writable role
-    MENU_ACTION_SAVE_STATE = 2,  // data1: a chosen state file, or none for the quick-save file
-    MENU_ACTION_LOAD_STATE = 3,  // data1: likewise
-    MENU_ACTION_RESET = 4,       // no data
+    MENU_ACTION_OPEN_DISKS = 0,    // data1: a chosen image file
+    MENU_ACTION_IMPORT_DISK = 1,   // data1: a chosen ADF; data2: the writable role
+    MENU_ACTION_SAVE_STATE = 2,    // data1: a chosen state file, or none for the quick-save file
+    MENU_ACTION_LOAD_STATE = 3,    // data1: likewise
+    MENU_ACTION_RESET = 4,         // no data
+    MENU_ACTION_DIALOG_FAILED = 5, // data1: SDL's reason why a file dialog failed
 };
 
 // The event type of the menu's actions; registered by sdl_menu_init.

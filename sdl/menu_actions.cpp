@@ -41,12 +41,19 @@ void menu_post_action(SdlMenuAction action, char* path, int index)
 
 // May run on SDL's dialog thread: it touches nothing but its request and
 // SDL's event queue. A desktop dialog's cancel arrives as one empty path,
-// which names no file: empty paths are skipped.
+// which names no file: empty paths are skipped. A failure (a desktop with
+// neither a portal nor a dialog program) goes to the main loop as well,
+// which shows it in the window: on standard error alone a click on Open
+// Disk... would seem to do nothing. SDL's error text is this thread's own,
+// so it is copied here.
 void menu_dialog_done(void* userdata, const char* const* files, int)
 {
     auto* request = static_cast<MenuDialogRequest*>(userdata);
     if (!files) {
-        std::fprintf(stderr, "file dialog: %s\n", SDL_GetError());
+        const char* reason = SDL_GetError();
+        std::fprintf(stderr, "file dialog: %s\n", reason);
+        if (char* copy = SDL_strdup(reason))
+            menu_post_action(MENU_ACTION_DIALOG_FAILED, copy, -1);
     } else {
         for (const char* const* f = files; *f; f++) {
             if (!**f)

@@ -92,7 +92,7 @@ void menu_post_action(SdlMenuAction action, char* path, int index);
 // The user data of one file dialog, for menu_dialog_done.
 void* new_dialog_request(SdlMenuAction action, int index);
 // SDL's completion of a file dialog; userdata is a MenuDialogRequest that
-// it frees. Posts one action per chosen path.
+// it frees. Posts one action per chosen path, or the failure's reason.
 void menu_dialog_done(void* userdata, const char* const* files, int filter);
 // The drive choice's line sink: standard output and a note.
 void menu_drive_report(const char* line);

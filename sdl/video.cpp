@@ -9,6 +9,7 @@
 #include "core/machine/amiga.h"
 #include "sdl/asset.h"
 #include "sdl/settings.h"
+#include "sdl/startup.h"
 
 constexpr int LOG_SIZE = 1024; // bytes of a compile or link log shown
 
@@ -128,7 +129,7 @@ GLuint video_shader(GLenum type, int count, const GLchar* const* sources, const 
     GLchar log[LOG_SIZE] = "";
     GLuint shader = gl_compile(type, count, sources, lengths, log, sizeof log);
     if (!shader)
-        std::fprintf(stderr, "video: %s shader: %s\n", name, log);
+        sdl_startup_report("video: %s shader: %s", name, log);
     return shader;
 }
 
@@ -137,7 +138,7 @@ GLuint video_link(GLuint vertex, GLuint fragment, const char* name)
     GLchar log[LOG_SIZE] = "";
     GLuint program = gl_link(vertex, fragment, log, sizeof log);
     if (!program && vertex && fragment)
-        std::fprintf(stderr, "video: %s link: %s\n", name, log);
+        sdl_startup_report("video: %s link: %s", name, log);
     return program;
 }
 
@@ -149,9 +150,9 @@ int video_gl_load(GlGetProc get_proc)
     int minor = version % 10000;
     if (loaded && major * 10 + minor >= 33)
         return 0;
-    std::fprintf(stderr, "video: OpenGL 3.3 needed, the context has %d.%d\n", major, minor);
+    sdl_startup_report("video: OpenGL 3.3 needed, the context has %d.%d", major, minor);
     if (gl_missing())
-        std::fprintf(stderr, "video: the context has no %s\n", gl_missing());
+        sdl_startup_report("video: the context has no %s", gl_missing());
     return -1;
 }
 
@@ -226,7 +227,7 @@ int sdl_video_init()
     video_texture = texture_make(2 * view.w, 2 * view.h);
     video_crt_texture = texture_make(view.w, view.h);
     if (gl.GetError() != GL_NO_ERROR) {
-        std::fprintf(stderr, "video: the frame texture\n");
+        sdl_startup_report("video: the frame texture");
         return -1;
     }
     return 0;

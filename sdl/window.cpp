@@ -24,6 +24,7 @@
 #include "sdl/pad.h"
 #include "sdl/report.h"
 #include "sdl/settings.h"
+#include "sdl/startup.h"
 #include "sdl/video.h"
 
 constexpr int WINDOW_SCALE = 3; // the window's size in views without --scale
@@ -31,9 +32,11 @@ constexpr int WINDOW_SCALE = 3; // the window's size in views without --scale
 MessageBoxFn window_message_box = SDL_ShowSimpleMessageBox;
 
 // Steps up to the window's GL context, the video output and the menu.
-// WINDOW_GO, or 1 after the message.
+// WINDOW_GO, or 1 after the message; once SDL is up, the message goes
+// through sdl_startup_report.
 static int window_open(WindowRun& run, int scale)
 {
+    sdl_startup_lines.clear();
     if (!SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO)) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
@@ -44,9 +47,9 @@ static int window_open(WindowRun& run, int scale)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     if (sdl_video_view(run.view) != 0) {
-        std::fprintf(stderr, "video: game_def.view %d,%d %dx%d lies outside the frame buffer\n",
-                     (int)game_def.view.x, (int)game_def.view.y, (int)game_def.view.w,
-                     (int)game_def.view.h);
+        sdl_startup_report("video: game_def.view %d,%d %dx%d lies outside the frame buffer",
+                           (int)game_def.view.x, (int)game_def.view.y, (int)game_def.view.w,
+                           (int)game_def.view.h);
         return 1;
     }
     run.fullscreen = sdl_setting(SETTING_FULLSCREEN) == 1;
@@ -55,18 +58,21 @@ static int window_open(WindowRun& run, int scale)
         flags |= SDL_WINDOW_FULLSCREEN;
     run.window = SDL_CreateWindow(game_def.title, run.view.w * scale, run.view.h * scale, flags);
     if (!run.window) {
-        std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
+        sdl_startup_report("SDL_CreateWindow: %s", SDL_GetError());
         return 1;
     }
     SDL_SetWindowMinimumSize(run.window, run.view.w, run.view.h);
     sdl_desktop_window_icon(run.window);
     run.context = SDL_GL_CreateContext(run.window);
     if (!run.context) {
-        std::fprintf(stderr, "SDL_GL_CreateContext: %s\n", SDL_GetError());
+        // SDL's reason names neither OpenGL nor a version when the driver
+        // offers only an older one (an old graphics chip, a virtual machine).
+        sdl_startup_report("SDL_GL_CreateContext: %s", SDL_GetError());
+        sdl_startup_report("Oskavelle needs OpenGL 3.3 core, which the graphics driver did not give");
         return 1;
     }
     if (!SDL_GL_MakeCurrent(run.window, run.context)) {
-        std::fprintf(stderr, "SDL_GL_MakeCurrent: %s\n", SDL_GetError());
+        sdl_startup_report("SDL_GL_MakeCurrent: %s", SDL_GetError());
         return 1;
     }
     // The loop paces itself; waiting for the display's refresh would
@@ -107,6 +113,18 @@ static int first_boot(WindowRun& run)
     return WINDOW_GO;
 }
 
+// Whoever started the game from the desktop has no terminal: a start-up
+// that fails once SDL's video is up says why in the box that a fatal end
+// shows. A script has nobody watching, and a box would wait for an OK that
+// never comes.
+static void start_box(const WindowRun& run)
+{
+    if (run.script || sdl_startup_lines.empty())
+        return;
+    std::string text(sdl_startup_lines, 0, sdl_startup_lines.size() - 1);
+    window_message_box(SDL_MESSAGEBOX_ERROR, game_def.title, text.c_str(), run.window);
+}
+
 int window_start(WindowRun& run, const SdlCommandLine& line)
 {
     Machine& m = *run.machine;
@@ -121,8 +139,10 @@ int window_start(WindowRun& run, const SdlCommandLine& line)
     }
     run.cursor = -1;
     int code = window_open(run, scale);
-    if (code != WINDOW_GO)
+    if (code != WINDOW_GO) {
+        start_box(run);
         return code;
+    }
     run.mouse.in_window = SDL_GetMouseFocus() == run.window;
     SDL_GetMouseState(&run.mouse.x, &run.mouse.y);
     run.audio = sdl_audio_open();

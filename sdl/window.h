@@ -44,8 +44,9 @@ struct WindowRun {
 // SDL_MessageBoxFlags.
 using MessageBoxFn = bool (*)(uint32_t flags, const char* title, const char* message,
                               SDL_Window* parent);
-// How the shutdown shows the fatal line: SDL_ShowSimpleMessageBox. A test
-// that must not wait for an OK puts its own function here.
+// How the shutdown shows the fatal line, and a failed start-up its lines:
+// SDL_ShowSimpleMessageBox. A test that must not wait for an OK puts its
+// own function here.
 extern MessageBoxFn window_message_box;
 
 // The value of window_start and window_pass that lets the run go on.
@@ -57,7 +58,9 @@ constexpr int WINDOW_GO = -1;
 int sdl_window_run(Machine& m, SdlCommandLine& line, Script& script, const char* pref);
 
 // The start-up after the settings have been read: WINDOW_GO, or the exit
-// code of a failure (with run.open set when the shutdown must follow).
+// code of a failure (with run.open set when the shutdown must follow). A
+// failure once SDL's video is up shows its lines in a box, unless a script
+// drives the run.
 int window_start(WindowRun& run, const SdlCommandLine& line);
 // One pass of the loop: WINDOW_GO, or the run's exit code.
 int window_pass(WindowRun& run);

@@ -392,6 +392,87 @@ TEST(Headless, PreferenceFolderIsCreatedAndSeparated)
     EXPECT_EQ(r.err, "save.adf: not an 880 KB double-density ADF\n");
 }
 
+// Without --pref the folder follows the XDG rules: an absolute
+// XDG_DATA_HOME holds it; an empty one counts as unset and a relative one is
+// ignored, so that HOME's .local/share holds it then; with neither there is
+// no folder. A folder that an empty value would put at the root of the file
+// system is taken away again, as the test finds it there.
+TEST(Headless, PerUserFolderFollowsTheXdgRules)
+{
+    RunDir run;
+    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
+    const std::string home = run.dir.at("home"), data = run.dir.at("data");
+    const std::string in_data = data + "/Oskavelle/testgame";
+    const std::string in_home = home + "/.local/share/Oskavelle/testgame";
+    struct Case {
+        const char* data_home; // XDG_DATA_HOME, or none for unset
+        bool home;             // HOME is set
+        std::string folder;    // the folder made, or "" for none
+    };
+    const Case cases[] = {
+        {data.c_str(), true, in_data},
+        {data.c_str(), false, in_data},
+        {nullptr, true, in_home},
+        {"", true, in_home},
+        {"relative", true, in_home},
+        {"./relative/", true, in_home},
+        {"", false, ""},
+    };
+    const bool at_root = std::filesystem::exists("/Oskavelle");
+    for (const Case& c : cases) {
+        std::string said = c.data_home ? "XDG_DATA_HOME=\"" + std::string(c.data_home) + "\""
+                                       : "no XDG_DATA_HOME";
+        said += c.home ? ", HOME" : ", no HOME";
+        std::vector<std::string> args = {"-u", "XDG_DATA_HOME", "-u", "HOME"};
+        if (c.data_home)
+            args.push_back(std::string("XDG_DATA_HOME=") + c.data_home);
+        if (c.home)
+            args.push_back("HOME=" + home);
+        args.insert(args.end(), {OSK_TESTGAME_PROGRAM, "--headless", "--frames", "1", disk1});
+        ProcessRun r = process_run("env", args, run.dir.path);
+        if (c.folder.empty()) {
+            EXPECT_EQ(r.status, 2) << said;
+            EXPECT_EQ(r.err.rfind("no preference directory: ", 0), 0u) << said << ": " << r.err;
+            EXPECT_EQ(r.err.find("Oskavelle"), std::string::npos) << said << ": " << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << said << ": " << r.err;
+            EXPECT_TRUE(std::filesystem::is_directory(c.folder)) << said;
+        }
+        EXPECT_FALSE(std::filesystem::exists(run.dir.at("relative"))) << said;
+        if (!at_root && std::filesystem::exists("/Oskavelle")) {
+            ADD_FAILURE() << said << ": the folder was made at the root";
+            std::filesystem::remove_all("/Oskavelle");
+        }
+        std::filesystem::remove_all(home);
+        std::filesystem::remove_all(data);
+    }
+}
+
+// A --pref that cannot be the preference folder ends the run at its start
+// with the reason, before anything inside is read or written: a file, or a
+// path below one.
+TEST(Headless, PreferenceFolderThatCannotBeMadeIsRefusedAtTheStart)
+{
+    RunDir run;
+    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
+    std::string file = run.disk("\x1b[2Jfile", Bytes(10, 7));
+    std::string shown = run.dir.at("\\x1b[2Jfile");
+    const std::pair<std::string, std::string> cases[] = {
+        {file, shown + ": Not a directory"},
+        {file + "/", shown + "/: Not a directory"},
+        {file + "/below", shown + "/below: Not a directory"},
+    };
+    for (const auto& [pref, said] : cases) {
+        ProcessRun r = process_run(OSK_TESTGAME_PROGRAM,
+                                   {"--pref", pref, "--headless", "--frames", "1", disk1},
+                                   run.dir.path);
+        EXPECT_EQ(r.status, 2) << said;
+        EXPECT_EQ(r.err, "no preference directory: " + said + "\n");
+        EXPECT_EQ(r.out, "") << said;
+    }
+    EXPECT_EQ(read_file(file), Bytes(10, 7));
+}
+
 // SDL's per-user folder always ends in a separator, so one of 1,023
 // characters fills the 1,024-byte buffer with its NUL and is taken as it is
 // (the save disk's path behind it is then too long, which the disks say).

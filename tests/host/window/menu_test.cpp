@@ -491,19 +491,47 @@ TEST_F(MenuRun, ActionsArePostedWithTheirCodesAndPaths)
     EXPECT_EQ((intptr_t)posted[0].data2, 2);
     SDL_free(posted[0].data1);
 
-    // Cancelled and failed dialogs post nothing: a desktop dialog's cancel
-    // comes as one empty path.
+    // Cancelled dialogs post nothing: a desktop dialog's cancel comes as
+    // one empty path. A failed one posts its reason.
     const char* const none[] = {nullptr};
     menu_dialog_done(new_dialog_request(MENU_ACTION_SAVE_STATE, -1), none, 0);
     const char* const cancelled[] = {"", nullptr};
     for (SdlMenuAction action : {MENU_ACTION_OPEN_DISKS, MENU_ACTION_IMPORT_DISK, MENU_ACTION_SAVE_STATE,
                                  MENU_ACTION_LOAD_STATE})
         menu_dialog_done(new_dialog_request(action, action == MENU_ACTION_IMPORT_DISK ? 2 : -1), cancelled, 0);
+    EXPECT_TRUE(actions().empty());
     CaptureStderr();
     SDL_SetError("no portal");
     menu_dialog_done(new_dialog_request(MENU_ACTION_LOAD_STATE, -1), nullptr, 0);
     EXPECT_EQ(GetCapturedStderr(), "file dialog: no portal\n");
-    EXPECT_TRUE(actions().empty());
+    posted = actions();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].code, MENU_ACTION_DIALOG_FAILED);
+    EXPECT_STREQ((const char*)posted[0].data1, "no portal");
+    EXPECT_EQ((intptr_t)posted[0].data2, -1);
+    SDL_free(posted[0].data1);
+}
+
+// On a desktop without a file dialog (no portal, no dialog program), Open
+// Disk... says so in the window with SDL's reason, as standard error has it,
+// which is all that a player who started the game from the desktop sees.
+TEST_F(MenuRun, OpenDiskWithoutAFileDialogSaysWhyInANote)
+{
+    start({});
+    ASSERT_TRUE(SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "no-such-dialog"));
+    CaptureStderr();
+    call("open_disk");
+    for (int i = 0; i < 100 && menu->notes.empty(); i++)
+        ASSERT_EQ(window_pass(run), WINDOW_GO);
+    std::string err = GetCapturedStderr();
+    SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
+    const std::string head = "file dialog: ";
+    ASSERT_EQ(err.rfind(head, 0), 0u) << err;
+    ASSERT_GT(err.size(), head.size() + 1) << "SDL gives a reason";
+    std::string reason = err.substr(head.size(), err.find('\n') - head.size());
+    ASSERT_EQ(menu->notes.size(), 1u);
+    EXPECT_EQ(menu->notes[0].text, "File dialog failed: " + reason);
+    EXPECT_TRUE(menu->notes[0].error);
 }
 
 TEST_F(MenuRun, QuickSaveAndLoadFromTheMenuGoThroughTheLoop)

@@ -14,6 +14,7 @@
 #include "asm/headless_write.h"
 #include "core/machine/amiga.h"
 #include "core/machine/state.h"
+#include "core/script/script.h"
 #include "sdl/disks.h"
 #include "sdl/exit.h"
 #include "sdl/menu.h"
@@ -461,4 +462,44 @@ TEST_F(WindowRunTest, FatalEndShowsItsLineInABoxOverTheWindow)
     EXPECT_TRUE(box.parent_open);
     EXPECT_EQ(err.substr(0, err.find('\n')), box.message) << err;
     EXPECT_EQ(err.find("fatal: ", 1), std::string::npos) << "the report is printed once: " << err;
+}
+
+// A start-up that fails once SDL's video is up says why in the box that a
+// fatal end shows, with the lines that standard error got: Mesa made to
+// offer OpenGL 3.2 fails as an old graphics chip does, and the lines name
+// the version needed. A run that a script drives shows no box.
+TEST_F(WindowRunTest, StartUpFailureShowsItsLinesInABox)
+{
+    ASSERT_EQ(setenv("MESA_GL_VERSION_OVERRIDE", "3.2", 1), 0);
+    CaptureStderr();
+    EXPECT_EQ(window_start(run, line), 1);
+    std::string err = GetCapturedStderr();
+    EXPECT_FALSE(run.open);
+    SDL_Window* window = run.window;
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(message_boxes.size(), 1u) << err;
+    const MessageBoxCall& box = message_boxes[0];
+    EXPECT_EQ(box.flags, (uint32_t)SDL_MESSAGEBOX_ERROR);
+    EXPECT_EQ(box.title, game_def.title);
+    EXPECT_EQ(box.parent, window);
+    EXPECT_TRUE(box.parent_open);
+    EXPECT_EQ(box.message.rfind("SDL_GL_CreateContext: ", 0), 0u) << box.message;
+    const std::string needed = "\nOskavelle needs OpenGL 3.3 core, which the graphics driver did not give";
+    ASSERT_GT(box.message.size(), needed.size());
+    EXPECT_EQ(box.message.substr(box.message.size() - needed.size()), needed) << box.message;
+    EXPECT_EQ(box.message.find('\n'), box.message.size() - needed.size()) << "two lines";
+    EXPECT_NE(err.find(box.message + "\n"), std::string::npos) << err;
+
+    Script script = {};
+    run.script = &script;
+    message_boxes.clear();
+    CaptureStderr();
+    EXPECT_EQ(window_start(run, line), 1);
+    err = GetCapturedStderr();
+    EXPECT_NE(err.find(needed), std::string::npos) << err;
+    EXPECT_TRUE(message_boxes.empty());
+    unsetenv("MESA_GL_VERSION_OVERRIDE");
+    SDL_DestroyWindow(window);
+    SDL_DestroyWindow(run.window);
+    SDL_Quit();
 }
