@@ -113,7 +113,8 @@ int sdl_disks_init(const char* pref)
                                    game_def.disk_table[r].id);
         if (length < 0 || (size_t)length >= sizeof role.path) {
             role.path[0] = 0;
-            std::fprintf(stderr, "%s%s.adf: path too long\n", pref, game_def.disk_table[r].id);
+            std::fprintf(stderr, "%s%s.adf: path too long\n", sdl_escaped(pref).c_str(),
+                         game_def.disk_table[r].id);
             return -1;
         }
         struct stat info;
@@ -125,14 +126,16 @@ int sdl_disks_init(const char* pref)
         size_t size;
         if (sdl_file_read(role.path, ADF_SIZE, &bytes, &size) != 0) {
             if (errno == EFBIG)
-                std::fprintf(stderr, "%s: not an 880 KB double-density ADF\n", role.path);
+                std::fprintf(stderr, "%s: not an 880 KB double-density ADF\n",
+                             sdl_escaped(role.path).c_str());
             else
-                std::fprintf(stderr, "cannot read %s\n", role.path);
+                std::fprintf(stderr, "cannot read %s\n", sdl_escaped(role.path).c_str());
             return -1;
         }
         if (size != ADF_SIZE) {
             std::free(bytes);
-            std::fprintf(stderr, "%s: not an 880 KB double-density ADF\n", role.path);
+            std::fprintf(stderr, "%s: not an 880 KB double-density ADF\n",
+                         sdl_escaped(role.path).c_str());
             return -1;
         }
         std::memcpy(role.data, bytes, ADF_SIZE);

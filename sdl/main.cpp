@@ -115,7 +115,7 @@ static int script_read(const char* path)
     if (!file) {
         if (fd >= 0)
             close(fd);
-        std::fprintf(stderr, "cannot read %s\n", path);
+        std::fprintf(stderr, "cannot read %s\n", sdl_escaped(path).c_str());
         return -1;
     }
     size_t length = std::fread(sdl_script_text, 1, sizeof sdl_script_text - 1, file);
@@ -123,7 +123,7 @@ static int script_read(const char* path)
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        std::fprintf(stderr, "cannot read %s\n", path);
+        std::fprintf(stderr, "cannot read %s\n", sdl_escaped(path).c_str());
         return -1;
     }
     // The lines after a cut never run, so the cut is said before the run:

@@ -153,7 +153,8 @@ int sdl_settings_load(const char* path)
     settings_path[0] = 0;
     // A cut path would name another file, which the next save would write.
     if (std::strlen(path) >= sizeof settings_path) {
-        std::fprintf(stderr, "cannot read %s: %s\n", path, std::strerror(ENAMETOOLONG));
+        std::fprintf(stderr, "cannot read %s: %s\n", sdl_escaped(path).c_str(),
+                     std::strerror(ENAMETOOLONG));
         return -1;
     }
     std::strcpy(settings_path, path);
@@ -163,7 +164,8 @@ int sdl_settings_load(const char* path)
     uint8_t* bytes;
     size_t size;
     if (sdl_file_read(path, SDL_FILE_LIMIT, &bytes, &size) != 0) {
-        std::fprintf(stderr, "cannot read %s: %s\n", path, sdl_file_reason(errno));
+        std::fprintf(stderr, "cannot read %s: %s\n", sdl_escaped(path).c_str(),
+                     sdl_file_reason(errno));
         return -1;
     }
     const char* text = reinterpret_cast<const char*>(bytes);

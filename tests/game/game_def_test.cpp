@@ -195,10 +195,12 @@ TEST(GameIdentify, MatchesTheCheckedStretchAgainstTheValuesGiven)
         {"no values", &listed[1], 0, ADF_SIZE, 0},
         {"one byte short", &listed[1], 1, ADF_SIZE - 1, 0},
         {"the bootblock alone", &listed[1], 1, 1024, 0},
+        {"one byte long", &listed[1], 1, ADF_SIZE + 1, 0},
     };
     for (const Identifier& id : identifiers) {
         Bytes image = adf_image(nullptr, 7);
         crc_forge(image.data() + id.offset, id.length, crc);
+        image.resize(ADF_SIZE + 1);
         for (const Case& c : cases) {
             EXPECT_EQ(id.match(image.data(), c.image_length, c.crcs, c.count), c.match)
                 << id.name << ": " << c.what;

@@ -195,11 +195,11 @@ TEST_F(AudioPush, WithoutAStreamNothingHappens)
         uint32_t taken = c.taken;
         SDL_ClearError();
         sdl_audio_push(*m, nullptr, taken);
-        EXPECT_EQ(taken, c.taken) << c.taken;
-        EXPECT_STREQ(SDL_GetError(), "") << c.taken;
+        EXPECT_EQ(taken, c.taken) << c.count << "/" << c.taken;
+        EXPECT_STREQ(SDL_GetError(), "") << c.count << "/" << c.taken;
         sdl_audio_push(*m, stream, taken);
-        EXPECT_EQ(taken, alone) << c.taken;
-        EXPECT_EQ(sent(), expected) << c.taken;
+        EXPECT_EQ(taken, alone) << c.count << "/" << c.taken;
+        EXPECT_EQ(sent(), expected) << c.count << "/" << c.taken;
     }
 }
 

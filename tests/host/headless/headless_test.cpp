@@ -154,11 +154,14 @@ TEST(Headless, FrameLimitIsCheckedBeforeEveryFrame)
     }
 }
 
-TEST(Headless, FailingBootblockIsReportedOnceThenTheStatistics)
+// A dump is most wanted when the run went wrong: a fatal end writes it too.
+TEST(Headless, FailingBootblockIsReportedOnceThenTheStatisticsAndTheDump)
 {
     RunDir run;
-    std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_fail, asm_headless_fail_size));
-    ProcessRun r = run.testgame({"--headless", "--frames", "50", disk1});
+    Bytes image = boot_disk(asm_headless_fail, asm_headless_fail_size);
+    std::string disk1 = run.disk("disk1.adf", image);
+    std::string dump = run.dir.at("chip.bin");
+    ProcessRun r = run.testgame({"--headless", "--frames", "50", "--dump", dump, disk1});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(count_of(r.err, "fatal: "), 1u) << r.err;
     EXPECT_NE(r.err.find("fatal: bootblock returned d0 = 0x00000001\n  PC "), std::string::npos)
@@ -168,19 +171,6 @@ TEST(Headless, FailingBootblockIsReportedOnceThenTheStatistics)
     auto stats = lines_starting(r.out, "frames ");
     ASSERT_EQ(stats.size(), 1u) << r.out;
     EXPECT_EQ(stats[0].rfind("frames 1, ", 0), 0u) << stats[0];
-}
-
-// A dump is most wanted when the run went wrong: a fatal end writes it too.
-TEST(Headless, AFatalEndStillWritesTheDump)
-{
-    RunDir run;
-    Bytes image = boot_disk(asm_headless_fail, asm_headless_fail_size);
-    std::string disk1 = run.disk("disk1.adf", image);
-    std::string dump = run.dir.at("chip.bin");
-    ProcessRun r = run.testgame({"--headless", "--frames", "50", "--dump", dump, disk1});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("fatal: bootblock returned d0 = 0x00000001\n"), std::string::npos)
-        << r.err;
     EXPECT_EQ(r.err.find("cannot write"), std::string::npos) << r.err;
     Bytes chip = read_file(dump);
     ASSERT_EQ(chip.size(), 524288u);
