@@ -7,11 +7,10 @@
 #include <SDL3/SDL_main.h>
 #include <SDL3/SDL_stdinc.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/file.h>
