@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@
 #include "sdl/report.h"
 #include "sdl/script_step.h"
 #include "sdl/settings.h"
+#include "sdl/signals.h"
 #include "sdl/window.h"
 
 constexpr int PREF_SIZE = 1024;         // bytes of the preference folder's path, with its NUL
@@ -106,6 +109,25 @@ static int pref_settle(const char* given)
     return 0;
 }
 
+// Takes the preference folder for this run: two runs on one folder would
+// each write their own copy of the save disk and the settings over the
+// other's. The lock is on the folder itself, so no file is needed for it,
+// and it goes with the process, so a crash leaves none behind. A folder
+// that cannot be opened, or whose file system refuses locks, runs as it
+// would without one. 0, or -1 after a message on standard error.
+static int pref_lock()
+{
+    const char* folder = sdl_pref[0] ? sdl_pref : ".";
+    // Held, never closed, until the process ends.
+    static int held = -1;
+    held = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (held < 0 || flock(held, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+        return 0;
+    std::fprintf(stderr, "the preference folder %s is in use by another run\n",
+                 sdl_escaped(folder).c_str());
+    return -1;
+}
+
 // Reads the script file into sdl_script_text and gives it to the runner.
 // 0, or -1 after a message on standard error.
 static int script_read(const char* path)
@@ -162,6 +184,12 @@ static int headless_run(const SdlCommandLine& line)
         return 1;
     int code;
     for (;;) {
+        // A signal ends the run as the frame limit does, between frames:
+        // the disks, the dump and the statistics are then written whole.
+        if (sdl_signals_stop()) {
+            code = 0;
+            break;
+        }
         if (line.options.script_path) {
             int step = sdl_script_step(machine, sdl_script, line.options);
             if (step != -1) {
@@ -204,6 +232,8 @@ int main(int argc, char* argv[])
     SdlOptions& options = line.options;
     if (pref_settle(line.pref) != 0)
         return 2;
+    if (pref_lock() != 0)
+        return 2;
     static char shot_dir[DEFAULT_PATH_SIZE];
     static char state_path[DEFAULT_PATH_SIZE];
     if (!options.shot_dir) {
@@ -222,6 +252,7 @@ int main(int argc, char* argv[])
         machine.sprites = 0;
     if (sdl_disks_init(sdl_pref) != 0)
         return 2;
+    sdl_signals_init();
     if (!options.headless)
         return sdl_window_run(machine, line, sdl_script, sdl_pref);
     return headless_run(line);

@@ -22,6 +22,7 @@
 #include "sdl/report.h"
 #include "sdl/script_step.h"
 #include "sdl/settings.h"
+#include "sdl/signals.h"
 #include "sdl/video.h"
 #include "sdl/window.h"
 
@@ -128,6 +129,10 @@ int window_pass(WindowRun& run)
     SDL_Event event;
     while (SDL_PollEvent(&event))
         window_event(run, event);
+    // The run took SIGINT, SIGTERM and SIGHUP before SDL started, which
+    // then leaves them alone: each ends the run as a quit event does.
+    if (sdl_signals_stop())
+        run.running = 0;
     int code = disk_changes(run);
     if (code != WINDOW_GO)
         return code;

@@ -162,15 +162,6 @@ void put(const std::string& path, const std::string& text)
     write_file(path, std::span((const uint8_t*)text.data(), text.size()));
 }
 
-std::vector<std::string> names_in(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 mode_t mode_of(const std::string& path)
 {
     struct stat info;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <fstream>
@@ -58,6 +59,15 @@ std::string read_text(const std::filesystem::path& path)
 bool file_exists(const std::filesystem::path& path)
 {
     return std::filesystem::exists(path);
+}
+
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 FifoWatch::FifoWatch(std::string fifo_path) : path(std::move(fifo_path))

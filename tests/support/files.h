@@ -29,6 +29,8 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path);
 // The same as text.
 std::string read_text(const std::filesystem::path& path);
 bool file_exists(const std::filesystem::path& path);
+// The names of what a folder holds, sorted.
+std::vector<std::string> names_in(const std::string& folder);
 
 // A named pipe (FIFO) at path, for checks that a program refuses one rather
 // than wait on it: opening a FIFO for reading waits for a writer. While it

@@ -98,10 +98,11 @@ std::string process_output(const RunningProcess& running)
     return read_text(running.capture->at("out"));
 }
 
-bool process_printed(const RunningProcess& running, const std::string& text)
+bool process_printed(const RunningProcess& running, const std::string& text, bool on_error)
 {
+    std::string capture = running.capture->at(on_error ? "err" : "out");
     for (int i = 0; i < 1500; i++) {
-        if (process_output(running).find(text) != std::string::npos)
+        if (read_text(capture).find(text) != std::string::npos)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

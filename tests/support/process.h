@@ -33,8 +33,9 @@ RunningProcess process_start(const std::string& program, const std::vector<std::
 ProcessRun process_finish(RunningProcess& running, int timeout_seconds);
 // What the program has printed on standard output so far.
 std::string process_output(const RunningProcess& running);
-// Waits up to 30 seconds for the program to print text on standard output.
-bool process_printed(const RunningProcess& running, const std::string& text);
+// Waits up to 30 seconds for the program to print text on standard output,
+// or with on_error on standard error.
+bool process_printed(const RunningProcess& running, const std::string& text, bool on_error = false);
 
 // Runs program (a path, or a name looked up in PATH) with args in the folder
 // dir (empty: this process's), its environment being this process's with

@@ -4,17 +4,23 @@
 // server, and ends with exit code 0 when the window is closed. A Disk 1
 // whose bootblock puts up a known picture shows it on the X screen and in
 // the F12 screenshot. A Disk 1 whose bootblock fails ends the run with its
-// fatal line in a box over the window, until the box is closed.
+// fatal line in a box over the window, until the box is closed. SIGHUP,
+// SIGINT and SIGTERM end the run as closing the window does.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "asm/headless_fail.h"
 #include "asm/headless_idle.h"
+#include "asm/headless_write_loop.h"
 #include "tests/host/png_read.h"
 #include "tests/host/window/x_tools.h"
 #include "tests/support/disk_files.h"
@@ -181,4 +187,35 @@ TEST(ProgramWindow, FatalEndWaitsInABoxOverTheWindowUntilOkIsPressed)
     EXPECT_EQ(run.err.rfind("fatal: bootblock returned d0 = 0x00000001\n", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find("fatal: ", 1), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("\nframes 1, "), std::string::npos) << run.out;
+}
+
+// The run ends on each signal as on a closed window, between frames: with
+// the save disk written whole and nothing left beside it.
+TEST(ProgramWindow, SignalsEndTheRunAsClosingTheWindowDoes)
+{
+    XVFB_REQUIRE();
+    X_TOOLS_REQUIRE();
+    for (int number : {SIGHUP, SIGINT, SIGTERM}) {
+        TempDir dir;
+        std::string disk1 = dir.at("disk1.adf");
+        write_file(disk1, boot_disk(asm_headless_write_loop, asm_headless_write_loop_size));
+        std::string pref = dir.at("pref");
+        RunningProcess program = program_start(dir, pref, disk1);
+        uint32_t window = x_wait_window("Test Game");
+        ASSERT_NE(window, 0u) << process_finish(program, 5).err;
+        // The bootblock writes the save disk in every frame.
+        for (int i = 0; i < 300 && !file_exists(pref + "/save.adf"); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(file_exists(pref + "/save.adf")) << strsignal(number);
+        ASSERT_GT(program.pid, 0);
+        ASSERT_EQ(kill(program.pid, number), 0);
+        ProcessRun run = process_finish(program, 60);
+        EXPECT_EQ(run.status, 0) << strsignal(number) << ": " << run.err;
+        EXPECT_NE(run.out.find("\nframes "), std::string::npos) << run.out;
+        Bytes save = read_file(pref + "/save.adf");
+        EXPECT_EQ(save.size(), 901120u) << strsignal(number);
+        std::vector<std::string> names = names_in(pref);
+        names.erase(std::remove(names.begin(), names.end(), "settings.ini"), names.end());
+        EXPECT_EQ(names, std::vector<std::string>{"save.adf"}) << strsignal(number);
+    }
 }

@@ -1,0 +1,206 @@
+// What a headless run of the test game holds and how it lets go: the
+// preference folder, which a second run may not share, and the end that a
+// signal or a file-size limit gives it, with the save disk written whole or
+// not at all.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "asm/headless_write_loop.h"
+#include "tests/support/disk_files.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+namespace {
+
+constexpr size_t ADF_BYTES = 901120;
+constexpr size_t CHIP_BYTES = 524288;
+
+size_t lines_starting(const std::string& text, const std::string& head)
+{
+    size_t count = text.rfind(head, 0) == 0;
+    for (size_t at = text.find("\n" + head); at != std::string::npos; at = text.find("\n" + head, at + 1))
+        count++;
+    return count;
+}
+
+// The save disk as the write-loop bootblock leaves it: its first 512 bytes
+// are the bootblock.
+bool written_by_the_loop(const Bytes& save)
+{
+    return save.size() == ADF_BYTES &&
+           std::equal(asm_headless_write_loop, asm_headless_write_loop + 512, save.begin());
+}
+
+// A folder with a Disk 1 whose bootblock writes the save disk every frame.
+struct LoopDir {
+    TempDir dir;
+    std::string pref = dir.at("pref");
+    std::string disk1 = dir.at("disk1.adf");
+    LoopDir() { write_file(disk1, boot_disk(asm_headless_write_loop, asm_headless_write_loop_size)); }
+
+    // A headless run on the preference folder given, without a frame limit
+    // unless args set one; it has run frames and written the save disk a
+    // few times when this returns.
+    RunningProcess start(const std::string& folder, std::vector<std::string> args = {})
+    {
+        args.insert(args.begin(), {"--pref", folder, "--headless"});
+        args.push_back(disk1);
+        RunningProcess running = process_start(OSK_TESTGAME_PROGRAM, args, dir.path);
+        EXPECT_TRUE(process_printed(running, "ACCESS 4 ", true));
+        return running;
+    }
+};
+
+// Sends the signal to the run; false when there is no run to send it to
+// (kill would take a process id of 0 for this whole process group).
+bool signal_run(const RunningProcess& running, int number)
+{
+    return running.pid > 0 && kill(running.pid, number) == 0;
+}
+
+// Runs the program as process_run does, in a child whose files may grow to
+// limit bytes at most.
+ProcessRun run_with_file_limit(const TempDir& dir, rlim_t limit, const std::vector<std::string>& args)
+{
+    std::string out = dir.at("limited.out");
+    std::string err = dir.at("limited.err");
+    std::vector<std::string> words = {OSK_TESTGAME_PROGRAM};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Only calls that are safe between a fork and an exec.
+        struct rlimit bound = {limit, limit};
+        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (setrlimit(RLIMIT_FSIZE, &bound) != 0 || out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 ||
+            dup2(err_fd, 2) < 0 || chdir(dir.path.c_str()) != 0)
+            _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ProcessRun run{127, "", ""};
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = read_text(out);
+    run.err = read_text(err);
+    return run;
+}
+
+TEST(RunHold, ASecondRunOnAFolderInUseEndsAtOnceAndTheFirstGoesOn)
+{
+    struct Case {
+        const char* pref; // --pref, in the run's folder
+        const char* shown; // the folder as the second run names it
+    };
+    const Case cases[] = {
+        {"pref", "pref/"},
+        {"", "."}, // the current folder
+    };
+    for (const Case& c : cases) {
+        LoopDir run;
+        std::string folder = c.pref[0] ? run.dir.at(c.pref) : run.dir.path;
+        RunningProcess first = run.start(c.pref);
+        ProcessRun second = process_run(OSK_TESTGAME_PROGRAM,
+                                        {"--pref", c.pref, "--headless", "--frames", "2", run.disk1},
+                                        run.dir.path);
+        EXPECT_EQ(second.status, 2) << c.shown;
+        EXPECT_EQ(second.err, std::string("the preference folder ") + c.shown + " is in use by another run\n");
+        EXPECT_EQ(second.out, "") << c.shown;
+
+        ASSERT_TRUE(signal_run(first, SIGTERM));
+        ProcessRun ended = process_finish(first, 60);
+        EXPECT_EQ(ended.status, 0) << c.shown << ": " << ended.err;
+        EXPECT_EQ(lines_starting(ended.out, "frames "), 1u) << ended.out;
+        EXPECT_TRUE(written_by_the_loop(read_file(folder + "/save.adf"))) << c.shown;
+
+        // The folder is free again once the run holding it has ended.
+        ProcessRun third = process_run(OSK_TESTGAME_PROGRAM,
+                                       {"--pref", c.pref, "--headless", "--frames", "2", run.disk1},
+                                       run.dir.path);
+        EXPECT_EQ(third.status, 0) << c.shown << ": " << third.err;
+    }
+}
+
+// A headless run without a frame limit ends only by a signal: it ends as
+// the limit would end it, between frames, with the save disk written whole,
+// the dump and the statistics; a second signal changes nothing.
+TEST(RunHold, SignalsEndAHeadlessRunAsTheFrameLimitDoes)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> signals;
+    };
+    const Case cases[] = {
+        {"SIGINT", {SIGINT}},
+        {"SIGTERM", {SIGTERM}},
+        {"SIGHUP", {SIGHUP}},
+        {"SIGTERM, then SIGINT at once", {SIGTERM, SIGINT}},
+    };
+    for (const Case& c : cases) {
+        LoopDir run;
+        std::string dump = run.dir.at("chip.bin");
+        RunningProcess running = run.start(run.pref, {"--dump", dump});
+        for (int number : c.signals)
+            ASSERT_TRUE(signal_run(running, number)) << c.name;
+        ProcessRun ended = process_finish(running, 60);
+        EXPECT_EQ(ended.status, 0) << c.name << ": " << ended.err;
+        EXPECT_EQ(lines_starting(ended.out, "frames "), 1u) << c.name << ": " << ended.out;
+        EXPECT_EQ(read_file(dump).size(), CHIP_BYTES) << c.name;
+        EXPECT_EQ(names_in(run.pref), std::vector<std::string>{"save.adf"}) << c.name;
+        EXPECT_TRUE(written_by_the_loop(read_file(run.pref + "/save.adf"))) << c.name;
+    }
+}
+
+// Started under nohup, a run keeps SIGHUP ignored: it runs on to its limit.
+TEST(RunHold, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    LoopDir run;
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old;
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &old), 0);
+    RunningProcess running = run.start(run.pref, {"--frames", "200"});
+    sigaction(SIGHUP, &old, nullptr);
+    ASSERT_TRUE(signal_run(running, SIGHUP));
+    ProcessRun ended = process_finish(running, 60);
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    EXPECT_EQ(lines_starting(ended.out, "frames 200, "), 1u) << ended.out;
+}
+
+// A write past the file-size limit fails as any failed write does: the old
+// save disk stays, nothing is left beside it, and the run says so and ends
+// with the writable-disk error after its statistics.
+TEST(RunHold, AFileSizeLimitFailsTheSaveDiskWriteAndKeepsTheOldOne)
+{
+    LoopDir run;
+    std::filesystem::create_directory(run.pref);
+    std::string save = run.pref + "/save.adf";
+    Bytes old(ADF_BYTES, 0xA5);
+    write_file(save, old);
+    ProcessRun r = run_with_file_limit(run.dir, ADF_BYTES / 2,
+                                       {"--pref", run.pref, "--headless", "--frames", "5", run.disk1});
+    EXPECT_EQ(r.status, 2) << r.err;
+    std::string message = "cannot write " + save + "\n";
+    EXPECT_TRUE(r.err.ends_with(message)) << r.err;
+    EXPECT_EQ(lines_starting(r.out, "frames 5, "), 1u) << r.out;
+    EXPECT_EQ(read_file(save), old);
+    EXPECT_EQ(names_in(run.pref), std::vector<std::string>{"save.adf"});
+}
+
+} // namespace
