@@ -41,3 +41,30 @@ entry:
     .long   \map, 1             | ioa_Data, ioa_Length
     .space  26
     .endm
+
+| From the bootblock's entry, with its boot request in A1: a copy of that
+| request at 0x40000, opened on trackdisk's unit 1 (DF1); the name of the
+| device is the label tdname, which the bootblock holds.
+    .macro  df1_open
+    lea     0x40000,%a2         | the copy of the boot request
+    moveq   #13,%d0             | 14 longs: an IOExtTD
+1:
+    move.l  (%a1)+,(%a2)+
+    dbra    %d0,1b
+    lea     tdname(%pc),%a0
+    moveq   #1,%d0              | unit 1: DF1
+    lea     0x40000,%a1
+    moveq   #0,%d1
+    jsr     -444(%a6)           | OpenDevice
+    .endm
+
+| Writes the bootblock's first 512 bytes to the start of the disk in DF1,
+| through the request that df1_open made (CMD_WRITE by DoIO).
+    .macro  df1_write_bootblock
+    lea     0x40000,%a1
+    move.w  #3,28(%a1)          | io_Command CMD_WRITE
+    move.l  #512,36(%a1)        | io_Length
+    move.l  #0x1558,40(%a1)     | io_Data: this bootblock
+    clr.l   44(%a1)             | io_Offset
+    jsr     -456(%a6)           | DoIO
+    .endm
