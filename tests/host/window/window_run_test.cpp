@@ -30,6 +30,7 @@
 #include "tests/support/display_picture.h"
 #include "tests/support/files.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/text.h"
 #include "tests/support/x_close.h"
 
 using testing::internal::CaptureStderr;
@@ -46,15 +47,6 @@ std::vector<uint8_t> state_of(Machine& m)
     std::vector<uint8_t> bytes(state_size());
     EXPECT_EQ(state_save(m, bytes.data(), (uint32_t)bytes.size()), bytes.size());
     return bytes;
-}
-
-// How many times part stands in text.
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        n++;
-    return n;
 }
 
 class WindowRunTest : public WindowFixture {
@@ -337,8 +329,8 @@ TEST_F(WindowRunTest, HeldKeyIsOnePress)
         passes(1);
     }
     std::string out = GetCapturedStdout();
-    EXPECT_EQ(occurrences(out, "shot " + shots + "/frame-"), 1u) << out;
-    EXPECT_EQ(occurrences(out, "state saved to " + state), 1u) << out;
+    EXPECT_EQ(count_of(out, "shot " + shots + "/frame-"), 1u) << out;
+    EXPECT_EQ(count_of(out, "state saved to " + state), 1u) << out;
     EXPECT_EQ(keys_queued(machine, tail), (std::vector<uint8_t>{0x40, 0xC0})) << "one press and one release of space";
 }
 
@@ -421,7 +413,7 @@ TEST_F(WindowRunTest, WritesThatFailShowNotes)
     EXPECT_EQ(notes(note), 2);
     std::filesystem::rename(away, folder);
     std::string err = GetCapturedStderr();
-    EXPECT_EQ(occurrences(err, "cannot write " + pref + "save.adf\n"), 2u) << err;
+    EXPECT_EQ(count_of(err, "cannot write " + pref + "save.adf\n"), 2u) << err;
 
     std::string blocked = dir.at("blocked");
     write_file(blocked, Bytes{1});
