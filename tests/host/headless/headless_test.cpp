@@ -20,6 +20,7 @@
 #include "tests/support/process.h"
 #include "tests/support/disk_files.h"
 #include "tests/support/files.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -34,14 +35,6 @@ uint16_t be16(const Bytes& bytes, uint32_t at)
 uint32_t be32(const Bytes& bytes, uint32_t at)
 {
     return (uint32_t)bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
-}
-
-size_t count_of(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        count++;
-    return count;
 }
 
 std::vector<std::string> lines_starting(const std::string& text, const std::string& head)

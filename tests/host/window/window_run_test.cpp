@@ -30,6 +30,7 @@
 #include "tests/support/display_picture.h"
 #include "tests/support/files.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/text.h"
 #include "tests/support/x_close.h"
 
 using testing::internal::CaptureStderr;
@@ -46,15 +47,6 @@ std::vector<uint8_t> state_of(Machine& m)
     std::vector<uint8_t> bytes(state_size());
     EXPECT_EQ(state_save(m, bytes.data(), (uint32_t)bytes.size()), bytes.size());
     return bytes;
-}
-
-// How many times part stands in text.
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        n++;
-    return n;
 }
 
 class WindowRunTest : public WindowFixture {
@@ -174,9 +166,10 @@ TEST_F(WindowRunTest, WithoutDisksTheMachineWaitsAndTheFrameBufferShows)
     EXPECT_EQ(picture.at(959, 767), quarters[3]);
 }
 
-// --scale sizes the window by its views and --no-crt draws the plain
-// picture although settings.ini asks for the CRT screen, which stays asked
-// for beyond this run.
+// --scale sizes the window by its views and keeps the picture at that
+// scale in a larger window, where the scale setting would fill it; --no-crt
+// draws the plain picture although settings.ini asks for the CRT screen,
+// which stays asked for beyond this run.
 TEST_F(WindowRunTest, ScaleSizesTheWindowAndNoCrtDrawsThePlainPicture)
 {
     X_TOOLS_REQUIRE();
@@ -189,24 +182,34 @@ TEST_F(WindowRunTest, ScaleSizesTheWindowAndNoCrtDrawsThePlainPicture)
     line.options.no_crt = 1;
     start({picture_disk});
     passes(PICTURE_FRAMES);
-    XPicture picture = x_picture(x_window());
-    ASSERT_EQ(picture.error, "");
-    ASSERT_EQ(picture.width, 640);
-    ASSERT_EQ(picture.height, 512);
-    // Two window pixels to a lowres position and to a line. The banner and
-    // the notes lie along the top and the right, the disk light in the
-    // bottom right corner: the bottom left quarter shows the picture alone.
-    int wrong = 0;
-    std::string first;
-    for (int y = 256; y < 512; y++)
-        for (int x = 0; x < 320; x++) {
-            uint32_t want = picture_test(42 + y / 2, 120 + x / 2);
-            if (picture.at(x, y) != want && wrong++ == 0)
-                first = std::to_string(x) + "," + std::to_string(y);
-        }
-    EXPECT_EQ(wrong, 0) << "first at " << first;
-    Bytes kept = read_file(pref + "settings.ini");
-    EXPECT_NE(std::string(kept.begin(), kept.end()).find("crt=1\n"), std::string::npos);
+    // Two window pixels to a lowres position and to a line, the picture
+    // centred in a window of width x height. The banner and the notes lie
+    // along the top and the right, the disk light in the bottom right
+    // corner: the bottom left quarter shows the picture alone.
+    auto expect_twice = [&](int width, int height) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        XPicture picture = x_picture(x_window());
+        ASSERT_EQ(picture.error, "");
+        ASSERT_EQ(picture.width, width);
+        ASSERT_EQ(picture.height, height);
+        const int left = (width - 640) / 2, top = (height - 512) / 2;
+        int wrong = 0;
+        std::string first;
+        for (int y = 256; y < 512; y++)
+            for (int x = 0; x < 320; x++) {
+                uint32_t want = picture_test(42 + y / 2, 120 + x / 2);
+                if (picture.at(left + x, top + y) != want && wrong++ == 0)
+                    first = std::to_string(left + x) + "," + std::to_string(top + y);
+            }
+        EXPECT_EQ(wrong, 0) << "first at " << first;
+    };
+    expect_twice(640, 512);
+    SDL_SetWindowSize(run.window, 960, 768);
+    SDL_SyncWindow(run.window);
+    passes(2);
+    expect_twice(960, 768);
+    std::string kept = read_text(pref + "settings.ini");
+    EXPECT_NE(kept.find("crt=1\n"), std::string::npos) << kept;
 }
 
 TEST_F(WindowRunTest, F12ThroughTheXServerWritesTheView)
@@ -337,8 +340,8 @@ TEST_F(WindowRunTest, HeldKeyIsOnePress)
         passes(1);
     }
     std::string out = GetCapturedStdout();
-    EXPECT_EQ(occurrences(out, "shot " + shots + "/frame-"), 1u) << out;
-    EXPECT_EQ(occurrences(out, "state saved to " + state), 1u) << out;
+    EXPECT_EQ(count_of(out, "shot " + shots + "/frame-"), 1u) << out;
+    EXPECT_EQ(count_of(out, "state saved to " + state), 1u) << out;
     EXPECT_EQ(keys_queued(machine, tail), (std::vector<uint8_t>{0x40, 0xC0})) << "one press and one release of space";
 }
 
@@ -421,7 +424,7 @@ TEST_F(WindowRunTest, WritesThatFailShowNotes)
     EXPECT_EQ(notes(note), 2);
     std::filesystem::rename(away, folder);
     std::string err = GetCapturedStderr();
-    EXPECT_EQ(occurrences(err, "cannot write " + pref + "save.adf\n"), 2u) << err;
+    EXPECT_EQ(count_of(err, "cannot write " + pref + "save.adf\n"), 2u) << err;
 
     std::string blocked = dir.at("blocked");
     write_file(blocked, Bytes{1});
