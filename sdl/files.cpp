@@ -263,10 +263,11 @@ static bool folder_sync(const std::string& path)
     return close_after(fd, ok);
 }
 
-// The answers of a file system that has no inode flags to give.
+// The answers of a file system that has no inode flags to give; a FUSE
+// server may answer a request it does not know with either of the last two.
 static bool no_flags(int error)
 {
-    return error == ENOTTY || error == ENOTSUP;
+    return error == ENOTTY || error == ENOTSUP || error == EINVAL || error == ENOSYS;
 }
 
 // The inode flags of the file at path, those that chattr shows, in flags:
@@ -287,20 +288,25 @@ static bool flags_of(const std::string& path, const struct stat& old, int& flags
     return close_after(fd, ok);
 }
 
-// Gives the new file at fd the inode flags of the old one (no dump, no
-// access times, no copy on write), also where it took others from its
-// folder; false where it cannot have them. An append-only or immutable
-// file could not be removed again should the write fail.
+// Gives the new file at fd the inode flags of the old one that a user can
+// set (no dump, no access times, no copy on write), also where it took
+// others from its folder; false where it cannot have them. The others the
+// file system sets itself, after how it keeps each file's bytes (extents,
+// inline data), and keeps on the new file. An append-only or immutable file
+// could not be removed again should the write fail.
 static bool flags_kept(int fd, int flags)
 {
     if (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL))
         return false;
+    const int settable = FS_FL_USER_MODIFIABLE;
     int now = 0;
     if (ioctl(fd, FS_IOC_GETFLAGS, &now) != 0 && !no_flags(errno))
         return false;
-    return now == flags
-           || (ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 && ioctl(fd, FS_IOC_GETFLAGS, &now) == 0
-               && now == flags);
+    if ((now & settable) == (flags & settable))
+        return true;
+    int wanted = (now & ~settable) | (flags & settable);
+    return ioctl(fd, FS_IOC_SETFLAGS, &wanted) == 0 && ioctl(fd, FS_IOC_GETFLAGS, &now) == 0
+           && (now & settable) == (flags & settable);
 }
 
 enum Replaced { REPLACED, NOT_ALIKE, NO_ROOM, FAILED };
@@ -386,13 +392,20 @@ static Replaced replace_whole(const std::string& path, const struct stat* old,
     return saved == EBUSY ? NOT_ALIKE : FAILED;
 }
 
-// Takes from the disk the room that size bytes of fd need, leaving its
-// bytes and its size alone, so that a disk or a quota without that room
-// refuses the write before it changes anything. Where the file system
-// cannot reserve room, a write for which no new file had room is refused
-// with that answer (room_error), and any other goes on, as a direct write
-// would.
-static bool room_reserved(int fd, size_t size, int room_error)
+// The answers of a file system that cannot reserve room, or of a sandbox
+// or a FUSE server that passes no reservation on.
+static bool cannot_reserve(int error)
+{
+    return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+// Takes from the disk the room that size bytes of fd (now of length bytes)
+// need, leaving its bytes and its size alone, so that a disk or a quota
+// without that room refuses the write before it changes anything. Where the
+// file system cannot reserve room, a write for which no new file had room
+// is refused with that answer (room_error), and any other goes on, as a
+// direct write would.
+static bool room_reserved(int fd, size_t size, off_t length, int room_error)
 {
     // An empty range is no range to fallocate; cutting needs no room.
     if (size == 0)
@@ -403,8 +416,16 @@ static bool room_reserved(int fd, size_t size, int room_error)
     while (result != 0 && errno == EINTR);
     if (result == 0)
         return true;
-    if (errno != EOPNOTSUPP)
+    if (!cannot_reserve(errno)) {
+        // A refusal part way keeps the room taken until then past the
+        // file's end, the disk's last, which a cut to its length gives back.
+        int refusal = errno;
+        if (ftruncate(fd, length) != 0) {
+            // The room stays taken; the refusal is still the reason to give.
+        }
+        errno = refusal;
         return false;
+    }
     if (room_error)
         errno = room_error;
     return room_error == 0;
@@ -422,7 +443,8 @@ static bool write_in_place(const std::string& path, const void* data, size_t siz
     if (fd < 0)
         return false;
     struct stat info;
-    bool ok = fstat(fd, &info) == 0 && regular_file(info) && room_reserved(fd, size, room_error)
+    bool ok = fstat(fd, &info) == 0 && regular_file(info)
+              && room_reserved(fd, size, info.st_size, room_error)
               && write_all(fd, data, size) && ftruncate(fd, (off_t)size) == 0 && fsync(fd) == 0;
     return close_after(fd, ok);
 }

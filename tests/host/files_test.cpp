@@ -69,13 +69,15 @@ extern "C" int rename(const char* from, const char* to) noexcept
 // it: the create of a new file that no name held (the write's temporary
 // file) answered with create_answer, writes to the file so created with
 // fill_answer, and a reservation of room with reserve_answer where it
-// reaches past the room the file holds already; with reserve_unsupported,
-// every reservation answers as a file system that reserves no room. The
-// last file so created and each reservation are noted.
+// reaches past the room the file holds already, once half of it is taken
+// for real, as ext4 keeps what it took before it ran out; with
+// reserve_refusal, every reservation answers that, as a file system or a
+// sandbox that reserves no room or a disk that fails. The last file so
+// created and each reservation are noted.
 static int create_answer = 0;
 static int fill_answer = 0;
 static int reserve_answer = 0;
-static bool reserve_unsupported = false;
+static int reserve_refusal = 0;
 static int created_fd = -1;
 static std::string created_path;
 struct Reservation {
@@ -119,9 +121,10 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t size)
 
 extern "C" int fallocate(int fd, int mode, off_t offset, off_t length)
 {
+    static auto real = (int (*)(int, int, off_t, off_t))dlsym(RTLD_NEXT, "fallocate");
     reservations.push_back({mode, offset, length});
-    if (reserve_unsupported) {
-        errno = EOPNOTSUPP;
+    if (reserve_refusal) {
+        errno = reserve_refusal;
         return -1;
     }
     if (reserve_answer) {
@@ -130,16 +133,23 @@ extern "C" int fallocate(int fd, int mode, off_t offset, off_t length)
             return -1;
         if (offset + length <= info.st_blocks * 512)
             return 0;
+        if (real(fd, mode, offset, length / 2) != 0)
+            return -1;
         errno = reserve_answer;
         return -1;
     }
-    static auto real = (int (*)(int, int, off_t, off_t))dlsym(RTLD_NEXT, "fallocate");
     return real(fd, mode, offset, length);
 }
 
-// The setting of inode flags, answered with set_flags_answer where that is
-// set, as a file system answers flags that this user may not give.
+// The inode flags as the write meets them: a setting answered with
+// set_flags_answer and every reading with get_flags_answer where these are
+// set, as a file system answers flags that this user may not give and a
+// FUSE server a request it does not know; a reading of the write's new
+// file with own_flag added, as ext4 marks a file that holds its bytes
+// inline itself.
 static int set_flags_answer = 0;
+static int get_flags_answer = 0;
+static int own_flag = 0;
 
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
 {
@@ -147,12 +157,18 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
     va_start(args, request);
     void* argument = va_arg(args, void*);
     va_end(args);
-    if (set_flags_answer && request == FS_IOC_SETFLAGS) {
-        errno = set_flags_answer;
+    int answer = request == FS_IOC_SETFLAGS   ? set_flags_answer
+                 : request == FS_IOC_GETFLAGS ? get_flags_answer
+                                              : 0;
+    if (answer) {
+        errno = answer;
         return -1;
     }
     static auto real = (int (*)(int, unsigned long, ...))dlsym(RTLD_NEXT, "ioctl");
-    return real(fd, request, argument);
+    int result = real(fd, request, argument);
+    if (result == 0 && request == FS_IOC_GETFLAGS && fd == created_fd)
+        *static_cast<int*>(argument) |= own_flag;
+    return result;
 }
 
 namespace {
@@ -624,7 +640,10 @@ std::string bytes_of(size_t size, char seed)
 // file is written in place anyway, the room its bytes need is reserved
 // before the first of them is written: a refusal leaves the old file
 // exactly as it was and nothing beside it, and a write that needs no new
-// room (the same save disk again) still succeeds in place.
+// room (the same save disk again) still succeeds in place. A refusal gives
+// back what part of that room the disk took before it ran out. A file
+// system or a sandbox that reserves no room is written as a direct write
+// would be.
 TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
 {
     enum Meets { CREATE, FILL, SECOND_NAME, NEW_FILE };
@@ -634,50 +653,54 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
         Meets meets;       // where the write meets it first
         size_t old_size;   // of the file at the name; none for NEW_FILE
         size_t new_size;   // of the bytes written
-        bool reservable;   // false: the file system reserves no room
+        int refusal;       // to every reservation; 0: the disk's own answer
         bool written;      // in place; otherwise refused with the answer
     };
     const size_t disk = 901120;
     const Case cases[] = {
-        {"no file for the temporary, the save disk again", ENOSPC, CREATE, disk, disk, true, true},
-        {"no file for the temporary, a longer file", ENOSPC, CREATE, 1000, 20000, true, false},
-        {"no file in the quota, no room reserved", EDQUOT, CREATE, disk, disk, false, false},
-        {"no room for the temporary's bytes, the save disk again", EDQUOT, FILL, disk, disk, true,
+        {"no file for the temporary, the save disk again", ENOSPC, CREATE, disk, disk, 0, true},
+        {"no file for the temporary, a longer file", ENOSPC, CREATE, 1000, 20000, 0, false},
+        {"no file in the quota, no room reserved", EDQUOT, CREATE, disk, disk, EOPNOTSUPP, false},
+        {"no file for the temporary, a FUSE server that reserves none", ENOSPC, CREATE, 1000,
+         20000, EINVAL, false},
+        {"no room for the temporary's bytes, the save disk again", EDQUOT, FILL, disk, disk, 0,
          true},
-        {"no room for the temporary's bytes, a longer file", ENOSPC, FILL, 1000, 20000, true, false},
-        {"a second name, a longer file", ENOSPC, SECOND_NAME, 1000, 20000, true, false},
-        {"a second name, the save disk again", EDQUOT, SECOND_NAME, disk, disk, true, true},
-        {"a second name, no room reserved", ENOSPC, SECOND_NAME, 1000, 20000, false, true},
-        {"a new file", ENOSPC, NEW_FILE, 0, 1000, true, false},
+        {"no room for the temporary's bytes, a longer file", ENOSPC, FILL, 1000, 20000, 0, false},
+        {"a second name, a longer file", ENOSPC, SECOND_NAME, 1000, 20000, 0, false},
+        {"a second name, the save disk again", EDQUOT, SECOND_NAME, disk, disk, 0, true},
+        {"a second name, no room reserved", ENOSPC, SECOND_NAME, 1000, 20000, EOPNOTSUPP, true},
+        {"a second name, a sandbox without fallocate", ENOSPC, SECOND_NAME, 1000, 20000, ENOSYS,
+         true},
+        {"a second name, a failing disk", EIO, SECOND_NAME, 1000, 20000, EIO, false},
+        {"a new file", ENOSPC, NEW_FILE, 0, 1000, 0, false},
     };
     for (const Case& c : cases) {
         TempDir dir;
         std::string path = dir.at("save.adf"), copy = dir.at("copy.adf");
         std::string old_bytes = bytes_of(c.old_size, 'a'), new_bytes = bytes_of(c.new_size, 'A');
-        ino_t inode = 0;
+        struct stat before {};
         if (c.meets != NEW_FILE) {
             put(path, old_bytes);
-            inode = stat_of(path).st_ino;
+            before = stat_of(path);
         }
         if (c.meets == SECOND_NAME) {
             ASSERT_EQ(link(path.c_str(), copy.c_str()), 0);
         }
         std::vector<std::string> names = names_in(dir.path);
         reserve_answer = c.answer;
-        reserve_unsupported = !c.reservable;
+        reserve_refusal = c.refusal;
         create_answer = c.meets == CREATE || c.meets == NEW_FILE ? c.answer : 0;
         fill_answer = c.meets == FILL ? c.answer : 0;
         reservations.clear();
         errno = 0;
         int result = write_text(path, new_bytes);
         int error = errno;
-        create_answer = fill_answer = reserve_answer = 0;
-        reserve_unsupported = false;
+        create_answer = fill_answer = reserve_answer = reserve_refusal = 0;
         std::vector<Reservation> reserved = reservations;
         if (c.written) {
             EXPECT_EQ(result, 0) << c.name << ": " << std::strerror(error);
             EXPECT_TRUE(read_text(path) == new_bytes) << c.name;
-            EXPECT_EQ(stat_of(path).st_ino, inode) << c.name << ": written in place";
+            EXPECT_EQ(stat_of(path).st_ino, before.st_ino) << c.name << ": written in place";
             Reservation none{-1, -1, -1}, last = reserved.empty() ? none : reserved.back();
             EXPECT_EQ(last.mode, FALLOC_FL_KEEP_SIZE) << c.name << ": the room reserved";
             EXPECT_EQ(last.offset, 0) << c.name;
@@ -688,9 +711,11 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
             if (c.meets == NEW_FILE) {
                 EXPECT_FALSE(file_exists(path)) << c.name;
             } else {
+                struct stat after = stat_of(path);
                 EXPECT_TRUE(read_text(path) == old_bytes) << c.name << ": the old bytes";
-                EXPECT_EQ((size_t)stat_of(path).st_size, c.old_size) << c.name;
-                EXPECT_EQ(stat_of(path).st_ino, inode) << c.name;
+                EXPECT_EQ((size_t)after.st_size, c.old_size) << c.name;
+                EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+                EXPECT_EQ(after.st_blocks, before.st_blocks) << c.name << ": the room given back";
             }
         }
         if (c.meets == SECOND_NAME) {
@@ -766,7 +791,9 @@ bool set_inode_flags(const std::string& path, int flags)
 
 // A file marked no-dump keeps the mark when it is replaced whole, and one
 // without it does not take it from its folder; where the successor cannot
-// be given the mark, the file is written in place and keeps it.
+// be given the mark, the file is written in place and keeps it. Flags that
+// the file system sets itself make no difference, and neither does a file
+// system that answers a reading of flags with a request it does not know.
 TEST(FileWrite, AReplacedFileKeepsItsInodeFlags)
 {
     // The test folder may be on a file system without flags (tmpfs, an
@@ -783,29 +810,38 @@ TEST(FileWrite, AReplacedFileKeepsItsInodeFlags)
     }
     if (!dir)
         GTEST_SKIP() << "neither the test folder nor the build folder keeps a no-dump flag";
+    enum Marked { MARKED_FILE, MARKED_FOLDER, UNMARKED }; // no-dump
     struct Case {
         const char* name;
-        bool marked;         // the file is marked no-dump
+        Marked marked;
         int set_answer;      // to a setting of flags; 0 for none
+        int get_answer;      // to a reading of flags; 0 for none
+        int own;             // flag of the file system's own on the new file
         bool replaced;       // whole; otherwise written in place
     };
-    for (Case c : {Case{"marked", true, 0, true}, Case{"marked, the mark refused", true, EPERM, false},
-                   Case{"unmarked, in a marked folder", false, 0, true}}) {
+    for (Case c : {Case{"marked", MARKED_FILE, 0, 0, 0, true},
+                   Case{"marked, the mark refused", MARKED_FILE, EPERM, 0, 0, false},
+                   Case{"unmarked, in a marked folder", MARKED_FOLDER, 0, 0, 0, true},
+                   Case{"marked, the new file's bytes inline", MARKED_FILE, 0, 0, FS_INLINE_DATA_FL,
+                        true},
+                   Case{"flags unknown to the file system", UNMARKED, 0, EINVAL, 0, true}}) {
         std::string folder = dir->at(c.name), path = folder + "/save.adf";
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         put(path, "old");
         int flags = inode_flags(path);
         ASSERT_GE(flags, 0) << c.name;
-        if (c.marked) {
+        if (c.marked == MARKED_FILE) {
             flags |= FS_NODUMP_FL;
             ASSERT_TRUE(set_inode_flags(path, flags)) << c.name;
-        } else {
+        } else if (c.marked == MARKED_FOLDER) {
             ASSERT_TRUE(set_inode_flags(folder, inode_flags(folder) | FS_NODUMP_FL)) << c.name;
         }
         ino_t before = stat_of(path).st_ino;
         set_flags_answer = c.set_answer;
+        get_flags_answer = c.get_answer;
+        own_flag = c.own;
         int result = write_text(path, "new");
-        set_flags_answer = 0;
+        set_flags_answer = get_flags_answer = own_flag = 0;
         EXPECT_EQ(result, 0) << c.name << ": " << std::strerror(errno);
         EXPECT_EQ(read_text(path), "new") << c.name;
         EXPECT_EQ(inode_flags(path), flags) << c.name;
