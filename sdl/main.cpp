@@ -224,6 +224,9 @@ static int headless_run(const SdlCommandLine& line)
 // platform needs it, SDL_main.h makes it SDL_main).
 int main(int argc, char* argv[])
 {
+    // First of all, so that a signal at any point of the start ends the
+    // run as it would end it later, at its first frame.
+    sdl_signals_init();
     SDL_SetAppMetadata(game_def.title, nullptr, game_def.id);
     SdlCommandLine line;
     int parsed = sdl_options_parse(argc, argv, line);
@@ -252,7 +255,6 @@ int main(int argc, char* argv[])
         machine.sprites = 0;
     if (sdl_disks_init(sdl_pref) != 0)
         return 2;
-    sdl_signals_init();
     if (!options.headless)
         return sdl_window_run(machine, line, sdl_script, sdl_pref);
     return headless_run(line);

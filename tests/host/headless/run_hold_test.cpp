@@ -115,10 +115,13 @@ TEST(RunHold, ASecondRunOnAFolderInUseEndsAtOnceAndTheFirstGoesOn)
     for (const Case& c : cases) {
         LoopDir run;
         std::string folder = c.pref[0] ? run.dir.at(c.pref) : run.dir.path;
-        RunningProcess first = run.start(c.pref);
-        ProcessRun second = process_run(OSK_TESTGAME_PROGRAM,
-                                        {"--pref", c.pref, "--headless", "--frames", "2", run.disk1},
-                                        run.dir.path);
+        // Limits far beyond the test, so that a run that waits for the
+        // folder where it should not cannot outlive a failed test.
+        RunningProcess first = run.start(c.pref, {"--frames", "20000"});
+        RunningProcess waiting = process_start(
+            OSK_TESTGAME_PROGRAM, {"--pref", c.pref, "--headless", "--frames", "2", run.disk1},
+            run.dir.path);
+        ProcessRun second = process_finish(waiting, 60);
         EXPECT_EQ(second.status, 2) << c.shown;
         EXPECT_EQ(second.err, std::string("the preference folder ") + c.shown + " is in use by another run\n");
         EXPECT_EQ(second.out, "") << c.shown;
@@ -130,9 +133,10 @@ TEST(RunHold, ASecondRunOnAFolderInUseEndsAtOnceAndTheFirstGoesOn)
         EXPECT_TRUE(written_by_the_loop(read_file(folder + "/save.adf"))) << c.shown;
 
         // The folder is free again once the run holding it has ended.
-        ProcessRun third = process_run(OSK_TESTGAME_PROGRAM,
-                                       {"--pref", c.pref, "--headless", "--frames", "2", run.disk1},
-                                       run.dir.path);
+        RunningProcess again = process_start(
+            OSK_TESTGAME_PROGRAM, {"--pref", c.pref, "--headless", "--frames", "2", run.disk1},
+            run.dir.path);
+        ProcessRun third = process_finish(again, 60);
         EXPECT_EQ(third.status, 0) << c.shown << ": " << third.err;
     }
 }
@@ -145,19 +149,28 @@ TEST(RunHold, SignalsEndAHeadlessRunAsTheFrameLimitDoes)
     struct Case {
         const char* name;
         std::vector<int> signals;
+        int gap_ms; // between the signals
     };
     const Case cases[] = {
-        {"SIGINT", {SIGINT}},
-        {"SIGTERM", {SIGTERM}},
-        {"SIGHUP", {SIGHUP}},
-        {"SIGTERM, then SIGINT at once", {SIGTERM, SIGINT}},
+        {"SIGINT", {SIGINT}, 0},
+        {"SIGTERM", {SIGTERM}, 0},
+        {"SIGHUP", {SIGHUP}, 0},
+        {"SIGTERM, then SIGINT at once", {SIGTERM, SIGINT}, 0},
+        // The first has been taken by then, and the run is finishing its
+        // frame or writing its files.
+        {"SIGTERM, then SIGTERM again", {SIGTERM, SIGTERM}, 1},
     };
     for (const Case& c : cases) {
         LoopDir run;
         std::string dump = run.dir.at("chip.bin");
         RunningProcess running = run.start(run.pref, {"--dump", dump});
-        for (int number : c.signals)
-            ASSERT_TRUE(signal_run(running, number)) << c.name;
+        for (size_t i = 0; i < c.signals.size(); i++) {
+            if (i)
+                usleep(c.gap_ms * 1000);
+            // The run may have ended between two signals.
+            bool sent = signal_run(running, c.signals[i]);
+            ASSERT_TRUE(sent || i) << c.name;
+        }
         ProcessRun ended = process_finish(running, 60);
         EXPECT_EQ(ended.status, 0) << c.name << ": " << ended.err;
         EXPECT_EQ(lines_starting(ended.out, "frames "), 1u) << c.name << ": " << ended.out;

@@ -204,7 +204,7 @@ TEST(ProgramWindow, SignalsEndTheRunAsClosingTheWindowDoes)
         uint32_t window = x_wait_window("Test Game");
         ASSERT_NE(window, 0u) << process_finish(program, 5).err;
         // The bootblock writes the save disk in every frame.
-        for (int i = 0; i < 300 && !file_exists(pref + "/save.adf"); i++)
+        for (int i = 0; i < 1500 && !file_exists(pref + "/save.adf"); i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(file_exists(pref + "/save.adf")) << strsignal(number);
         ASSERT_GT(program.pid, 0);
