@@ -47,6 +47,21 @@ static Script sdl_script;
 // The disk-activity count last shown by an "ACCESS" line.
 static uint32_t seen;
 
+// Makes the folder at path and the missing folders above it. 0, or the
+// reason the first that cannot be made gives; one that stands already is
+// left for the caller to judge.
+static int pref_make(const char* path)
+{
+    const std::string whole = path;
+    for (size_t end = 1; end <= whole.size(); end++) {
+        if (end < whole.size() && whole[end] != '/')
+            continue;
+        if (mkdir(whole.substr(0, end).c_str(), 0770) != 0 && errno != EEXIST)
+            return errno;
+    }
+    return 0;
+}
+
 // Settles sdl_pref from --pref or SDL's per-user folder, creates it and
 // checks that it is a folder. 0, or -1 after a message on standard error.
 static int pref_settle(const char* given)
@@ -90,16 +105,14 @@ static int pref_settle(const char* given)
         std::strcat(sdl_pref, "/");
     if (!sdl_pref[0])
         return 0;
-    // Whether or not SDL made it, what stands at the path afterwards says
-    // if the run can keep its files there, and why not: otherwise the first
-    // file read inside would fail without naming the folder as the cause.
-    SDL_CreateDirectory(sdl_pref);
+    // What stands at the path afterwards says if the run can keep its files
+    // there, and why not: otherwise the first file read inside would fail
+    // without naming the folder as the cause. A folder that could not be
+    // made is absent then, so its own reason is the one to give.
+    int reason = pref_make(sdl_pref);
     struct stat info;
-    int reason = 0;
-    if (stat(sdl_pref, &info) != 0)
-        reason = errno;
-    else if (!S_ISDIR(info.st_mode))
-        reason = ENOTDIR;
+    if (!reason)
+        reason = stat(sdl_pref, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
     if (reason) {
         std::string shown = sdl_escaped(std::string(sdl_pref, length).c_str());
         std::fprintf(stderr, "no preference directory: %s: %s\n", shown.c_str(),

@@ -11,6 +11,14 @@
 MenuState* menu;
 uint32_t sdl_menu_action_event;
 
+bool SdlMenuLog::LogMessage(ui::LogType type, const std::string& message)
+{
+    if (!starting)
+        return ui::SystemInterface::LogMessage(type, message);
+    sdl_startup_report("ui %s: %s", ui::LogTypeName(type), message.c_str());
+    return true;
+}
+
 static int init_fail(const char* what)
 {
     sdl_startup_report("menu: cannot load %s", what);
@@ -25,6 +33,7 @@ int sdl_menu_init(SDL_Window* window, Machine* m)
     s.machine = m;
     sdl_menu_action_event = SDL_RegisterEvents(1);
 
+    ui::SetSystemInterface(&s.log);
     s.render = new MenuRender;
     if (!s.render->IsValid())
         return init_fail("the renderer");
@@ -77,6 +86,7 @@ int sdl_menu_init(SDL_Window* window, Machine* m)
     s.document->Show();
     menu_options_refresh();
     menu_controls_refresh();
+    s.log.starting = false;
     return 0;
 }
 
@@ -86,6 +96,7 @@ void sdl_menu_quit()
         return;
     if (menu->initialised)
         ui::Shutdown();
+    ui::SetSystemInterface(nullptr);
     delete menu->render;
     delete menu;
     menu = nullptr;

@@ -45,12 +45,15 @@ void menu_post_action(SdlMenuAction action, char* path, int index)
 // neither a portal nor a dialog program) goes to the main loop as well,
 // which shows it in the window: on standard error alone a click on Open
 // Disk... would seem to do nothing. SDL's error text is this thread's own,
-// so it is copied here.
+// so it is copied here; SDL does not always set one for a failed dialog,
+// and an empty note would say nothing.
 void menu_dialog_done(void* userdata, const char* const* files, int)
 {
     auto* request = static_cast<MenuDialogRequest*>(userdata);
     if (!files) {
         const char* reason = SDL_GetError();
+        if (!reason[0])
+            reason = "no reason given";
         std::fprintf(stderr, "file dialog: %s\n", reason);
         if (char* copy = SDL_strdup(reason))
             menu_post_action(MENU_ACTION_DIALOG_FAILED, copy, -1);

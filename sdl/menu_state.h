@@ -44,6 +44,16 @@ public:
     size_t Tell(ui::FileHandle file) override;
 };
 
+// The engine's log lines. While the menu starts they are the window
+// start-up's own, which a failing start shows in its box with the line
+// that names what could not be loaded; afterwards they go to standard
+// error alone, as the engine writes them.
+class SdlMenuLog : public ui::SystemInterface {
+public:
+    bool starting = true; // the menu's start-up is under way
+    bool LogMessage(ui::LogType type, const std::string& message) override;
+};
+
 // Decodes a PNG asset into packed RGBA pixels premultiplied by their
 // alpha; false (pixels untouched) after a "menu: ..." line on standard
 // error.
@@ -59,6 +69,7 @@ public:
 // variables are its MenuModel.
 struct MenuState : MenuModel {
     SdlMenuFiles files;                  // the engine's file interface
+    SdlMenuLog log;                      // the engine's system interface
     MenuRender* render = nullptr;        // the engine's renderer, owned
     ui::Context* context = nullptr;      // the context "menu", the engine's
     ui::ElementDocument* document = nullptr; // the loaded menu.rml

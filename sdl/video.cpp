@@ -4,8 +4,6 @@
 
 #include <SDL3/SDL_video.h>
 
-#include <cstdio>
-
 #include "core/machine/amiga.h"
 #include "sdl/asset.h"
 #include "sdl/settings.h"
@@ -189,7 +187,7 @@ static GLuint crt_program_make(const FrameRect& view)
     GLuint vertex = video_shader(GL_VERTEX_SHADER, 1, &vertex_source, nullptr, "crt-vennel vertex");
     GLuint program = video_link(vertex, fragment, "crt-vennel");
     if (!program) {
-        std::fprintf(stderr, "video: the setting crt draws the plain picture\n");
+        sdl_startup_report("video: the setting crt draws the plain picture");
         return 0;
     }
     gl.UseProgram(program);

@@ -51,8 +51,7 @@ SystemInterface::~SystemInterface() = default;
 
 bool SystemInterface::LogMessage(LogType type, const std::string& message)
 {
-    const char* kind = type == LogType::Error ? "error" : type == LogType::Warning ? "warning" : "info";
-    std::fprintf(stderr, "ui %s: %s\n", kind, message.c_str());
+    std::fprintf(stderr, "ui %s: %s\n", LogTypeName(type), message.c_str());
     return true;
 }
 
@@ -129,6 +128,11 @@ bool LoadFontFace(const std::string& path, bool fallback, FontWeight weight, int
 bool FontHasGlyph(uint32_t character)
 {
     return initialised && font_has_glyph(character);
+}
+
+const char* LogTypeName(LogType type)
+{
+    return type == LogType::Error ? "error" : type == LogType::Warning ? "warning" : "info";
 }
 
 void Log(LogType type, const char* format, ...)

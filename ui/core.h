@@ -105,6 +105,9 @@ bool LoadFontFace(const std::string& path, bool fallback = false, FontWeight wei
 // lacks. False before any face is loaded.
 bool FontHasGlyph(uint32_t character);
 
+// "error", "warning" or "info": how the default log line names the type.
+const char* LogTypeName(LogType type);
+
 // A log line through the system interface.
 void Log(LogType type, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

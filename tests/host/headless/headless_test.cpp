@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "asm/boot_disk_rounds.h"
 #include "asm/headless_blit.h"
@@ -432,18 +437,29 @@ TEST(Headless, PerUserFolderFollowsTheXdgRules)
 }
 
 // A --pref that cannot be the preference folder ends the run at its start
-// with the reason, before anything inside is read or written: a file, or a
-// path below one.
+// with the reason, before anything inside is read or written: a file, a
+// path below one, or folders that cannot be made, whose reason is the
+// making's own (a folder where the file system forbids one as root, a
+// folder without write permission otherwise), not that nothing stands there.
 TEST(Headless, PreferenceFolderThatCannotBeMadeIsRefusedAtTheStart)
 {
     RunDir run;
     std::string disk1 = run.disk("disk1.adf", boot_disk(asm_headless_idle, asm_headless_idle_size));
     std::string file = run.disk("\x1b[2Jfile", Bytes(10, 7));
     std::string shown = run.dir.at("\\x1b[2Jfile");
+    const std::string locked = run.dir.at("locked");
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_exec);
+    const std::string unmade = getuid() == 0 ? "/sys/oskavelle-test" : locked + "/made";
+    ASSERT_NE(mkdir(unmade.c_str(), 0700), 0) << unmade << " can be made";
+    const int refused = errno;
+    ASSERT_NE(refused, ENOENT) << unmade;
     const std::pair<std::string, std::string> cases[] = {
         {file, shown + ": Not a directory"},
         {file + "/", shown + "/: Not a directory"},
         {file + "/below", shown + "/below: Not a directory"},
+        {unmade + "/below", unmade + "/below: " + std::strerror(refused)},
     };
     for (const auto& [pref, said] : cases) {
         ProcessRun r = process_run(OSK_TESTGAME_PROGRAM,
@@ -454,6 +470,7 @@ TEST(Headless, PreferenceFolderThatCannotBeMadeIsRefusedAtTheStart)
         EXPECT_EQ(r.out, "") << said;
     }
     EXPECT_EQ(read_file(file), Bytes(10, 7));
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
 // SDL's per-user folder always ends in a separator, so one of 1,023

@@ -510,6 +510,15 @@ TEST_F(MenuRun, ActionsArePostedWithTheirCodesAndPaths)
     EXPECT_STREQ((const char*)posted[0].data1, "no portal");
     EXPECT_EQ((intptr_t)posted[0].data2, -1);
     SDL_free(posted[0].data1);
+    // A failure without SDL's reason still names itself one.
+    CaptureStderr();
+    SDL_ClearError();
+    menu_dialog_done(new_dialog_request(MENU_ACTION_OPEN_DISKS, -1), nullptr, 0);
+    EXPECT_EQ(GetCapturedStderr(), "file dialog: no reason given\n");
+    posted = actions();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_STREQ((const char*)posted[0].data1, "no reason given");
+    SDL_free(posted[0].data1);
 }
 
 // On a desktop without a file dialog (no portal, no dialog program), Open

@@ -473,6 +473,10 @@ TEST_F(WindowRunTest, FatalEndShowsItsLineInABoxOverTheWindow)
 // the version needed. A run that a script drives shows no box.
 TEST_F(WindowRunTest, StartUpFailureShowsItsLinesInABox)
 {
+    // Later tests in this process need the real version, whatever stops this one.
+    struct OverrideEnd {
+        ~OverrideEnd() { unsetenv("MESA_GL_VERSION_OVERRIDE"); }
+    } override_end;
     ASSERT_EQ(setenv("MESA_GL_VERSION_OVERRIDE", "3.2", 1), 0);
     CaptureStderr();
     EXPECT_EQ(window_start(run, line), 1);
@@ -501,7 +505,6 @@ TEST_F(WindowRunTest, StartUpFailureShowsItsLinesInABox)
     err = GetCapturedStderr();
     EXPECT_NE(err.find(needed), std::string::npos) << err;
     EXPECT_TRUE(message_boxes.empty());
-    unsetenv("MESA_GL_VERSION_OVERRIDE");
     SDL_DestroyWindow(window);
     SDL_DestroyWindow(run.window);
     SDL_Quit();
