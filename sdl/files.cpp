@@ -288,17 +288,23 @@ static bool flags_of(const std::string& path, const struct stat& old, int& flags
     return close_after(fd, ok);
 }
 
-// Gives the new file at fd the inode flags of the old one that a user can
-// set (no dump, no access times, no copy on write), also where it took
-// others from its folder; false where it cannot have them. The others the
-// file system sets itself, after how it keeps each file's bytes (extents,
-// inline data), and keeps on the new file. An append-only or immutable file
-// could not be removed again should the write fail.
+// The inode flags that a file system sets itself, after how it keeps each
+// file's bytes; every other flag is one that chattr sets.
+constexpr int FLAGS_OWN = FS_DIRTY_FL | FS_COMPRBLK_FL | FS_ENCRYPT_FL | FS_INDEX_FL | FS_IMAGIC_FL
+                          | FS_HUGE_FILE_FL | FS_EXTENT_FL | FS_VERITY_FL | FS_EA_INODE_FL
+                          | FS_EOFBLOCKS_FL | FS_INLINE_DATA_FL | FS_CASEFOLD_FL | FS_RESERVED_FL;
+
+// Gives the new file at fd the inode flags of the old one that chattr sets
+// (no dump, no access times, no copy on write, direct access), also where it
+// took others from its folder; false where it cannot have them. The flags
+// the file system sets itself stay as it set them on the new file. An
+// append-only or immutable file could not be removed again should the write
+// fail.
 static bool flags_kept(int fd, int flags)
 {
     if (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL))
         return false;
-    const int settable = FS_FL_USER_MODIFIABLE;
+    const int settable = ~FLAGS_OWN;
     int now = 0;
     if (ioctl(fd, FS_IOC_GETFLAGS, &now) != 0 && !no_flags(errno))
         return false;
@@ -410,6 +416,9 @@ static bool room_reserved(int fd, size_t size, off_t length, int room_error)
     // An empty range is no range to fallocate; cutting needs no room.
     if (size == 0)
         return true;
+    struct stat before;
+    if (fstat(fd, &before) != 0)
+        return false;
     int result;
     do
         result = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, (off_t)size);
@@ -419,8 +428,12 @@ static bool room_reserved(int fd, size_t size, off_t length, int room_error)
     if (!cannot_reserve(errno)) {
         // A refusal part way keeps the room taken until then past the
         // file's end, the disk's last, which a cut to its length gives back.
+        // Only then: a cut touches the file's times, and a full disk is
+        // asked again at every frame that changes the save disk.
         int refusal = errno;
-        if (ftruncate(fd, length) != 0) {
+        struct stat after;
+        if (fstat(fd, &after) == 0 && after.st_blocks > before.st_blocks
+            && ftruncate(fd, length) != 0) {
             // The room stays taken; the refusal is still the reason to give.
         }
         errno = refusal;

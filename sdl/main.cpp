@@ -52,6 +52,13 @@ static uint32_t seen;
 // left for the caller to judge.
 static int pref_make(const char* path)
 {
+    // The folders above are walked only when one is missing: making one
+    // that stands (an automounted folder not yet mounted, say) may be
+    // refused where the folder below it can be reached.
+    if (mkdir(path, 0770) == 0 || errno == EEXIST)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
     const std::string whole = path;
     for (size_t end = 1; end <= whole.size(); end++) {
         if (end < whole.size() && whole[end] != '/')

@@ -681,6 +681,9 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
         struct stat before {};
         if (c.meets != NEW_FILE) {
             put(path, old_bytes);
+            // Long ago, so that any change of the file's times shows.
+            const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
             before = stat_of(path);
         }
         if (c.meets == SECOND_NAME) {
@@ -716,6 +719,10 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
                 EXPECT_EQ((size_t)after.st_size, c.old_size) << c.name;
                 EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
                 EXPECT_EQ(after.st_blocks, before.st_blocks) << c.name << ": the room given back";
+                // A refusal that took no room leaves no trace at all.
+                if (c.refusal) {
+                    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.name << ": touched";
+                }
             }
         }
         if (c.meets == SECOND_NAME) {
@@ -810,28 +817,35 @@ TEST(FileWrite, AReplacedFileKeepsItsInodeFlags)
     }
     if (!dir)
         GTEST_SKIP() << "neither the test folder nor the build folder keeps a no-dump flag";
-    enum Marked { MARKED_FILE, MARKED_FOLDER, UNMARKED }; // no-dump
+    enum Marked { MARKED_FILE, MARKED_FOLDER, UNMARKED }; // no-dump, or mark below
     struct Case {
         const char* name;
         Marked marked;
+        int mark;            // the file's mark, where not no-dump
         int set_answer;      // to a setting of flags; 0 for none
         int get_answer;      // to a reading of flags; 0 for none
         int own;             // flag of the file system's own on the new file
         bool replaced;       // whole; otherwise written in place
     };
-    for (Case c : {Case{"marked", MARKED_FILE, 0, 0, 0, true},
-                   Case{"marked, the mark refused", MARKED_FILE, EPERM, 0, 0, false},
-                   Case{"unmarked, in a marked folder", MARKED_FOLDER, 0, 0, 0, true},
-                   Case{"marked, the new file's bytes inline", MARKED_FILE, 0, 0, FS_INLINE_DATA_FL,
-                        true},
-                   Case{"flags unknown to the file system", UNMARKED, 0, EINVAL, 0, true}}) {
+    for (Case c : {Case{"marked", MARKED_FILE, 0, 0, 0, 0, true},
+                   Case{"marked, the mark refused", MARKED_FILE, 0, EPERM, 0, 0, false},
+                   Case{"unmarked, in a marked folder", MARKED_FOLDER, 0, 0, 0, 0, true},
+                   Case{"marked, the new file's bytes inline", MARKED_FILE, 0, 0, 0,
+                        FS_INLINE_DATA_FL, true},
+                   Case{"flags unknown to the file system", UNMARKED, 0, 0, EINVAL, 0, true},
+                   // A flag that chattr sets but an unprivileged one may not.
+                   Case{"marked for direct access", MARKED_FILE, FS_DAX_FL, 0, 0, 0, true}}) {
         std::string folder = dir->at(c.name), path = folder + "/save.adf";
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         put(path, "old");
         int flags = inode_flags(path);
         ASSERT_GE(flags, 0) << c.name;
         if (c.marked == MARKED_FILE) {
-            flags |= FS_NODUMP_FL;
+            flags |= c.mark ? c.mark : FS_NODUMP_FL;
+            if (c.mark && (!set_inode_flags(path, flags) || inode_flags(path) != flags)) {
+                std::printf("skipped \"%s\": the file system keeps no such mark\n", c.name);
+                continue;
+            }
             ASSERT_TRUE(set_inode_flags(path, flags)) << c.name;
         } else if (c.marked == MARKED_FOLDER) {
             ASSERT_TRUE(set_inode_flags(folder, inode_flags(folder) | FS_NODUMP_FL)) << c.name;
