@@ -94,7 +94,9 @@ static int pref_settle(const char* given)
             SDL_UnsetEnvironmentVariable(environment, "XDG_DATA_HOME");
         char* path = SDL_GetPrefPath("Oskavelle", game_def.id);
         if (!path) {
-            std::fprintf(stderr, "no preference directory: %s\n", SDL_GetError());
+            // SDL's reason holds a path from the environment.
+            std::fprintf(stderr, "no preference directory: %s\n",
+                         sdl_escaped(SDL_GetError()).c_str());
             return -1;
         }
         size_t length = std::strlen(path);
