@@ -289,7 +289,8 @@ static bool flags_of(const std::string& path, const struct stat& old, int& flags
 }
 
 // The inode flags that a file system sets itself, after how it keeps each
-// file's bytes; every other flag is one that chattr sets.
+// file's bytes (chattr may ask for a few of them, but for a folder, or in
+// its own way); every other flag is the user's to keep.
 constexpr int FLAGS_OWN = FS_DIRTY_FL | FS_COMPRBLK_FL | FS_ENCRYPT_FL | FS_INDEX_FL | FS_IMAGIC_FL
                           | FS_HUGE_FILE_FL | FS_EXTENT_FL | FS_VERITY_FL | FS_EA_INODE_FL
                           | FS_EOFBLOCKS_FL | FS_INLINE_DATA_FL | FS_CASEFOLD_FL | FS_RESERVED_FL;

@@ -833,7 +833,8 @@ TEST(FileWrite, AReplacedFileKeepsItsInodeFlags)
                    Case{"marked, the new file's bytes inline", MARKED_FILE, 0, 0, 0,
                         FS_INLINE_DATA_FL, true},
                    Case{"flags unknown to the file system", UNMARKED, 0, 0, EINVAL, 0, true},
-                   // A flag that chattr sets but an unprivileged one may not.
+                   // A flag that chattr sets, beyond those that every file system
+                   // lets a user change.
                    Case{"marked for direct access", MARKED_FILE, FS_DAX_FL, 0, 0, 0, true}}) {
         std::string folder = dir->at(c.name), path = folder + "/save.adf";
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
