@@ -406,20 +406,17 @@ static bool cannot_reserve(int error)
     return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
 }
 
-// Takes from the disk the room that size bytes of fd (now of length bytes)
+// Takes from the disk the room that size bytes of fd (as before shows it)
 // need, leaving its bytes and its size alone, so that a disk or a quota
 // without that room refuses the write before it changes anything. Where the
 // file system cannot reserve room, a write for which no new file had room
 // is refused with that answer (room_error), and any other goes on, as a
 // direct write would.
-static bool room_reserved(int fd, size_t size, off_t length, int room_error)
+static bool room_reserved(int fd, size_t size, const struct stat& before, int room_error)
 {
     // An empty range is no range to fallocate; cutting needs no room.
     if (size == 0)
         return true;
-    struct stat before;
-    if (fstat(fd, &before) != 0)
-        return false;
     int result;
     do
         result = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, (off_t)size);
@@ -434,7 +431,7 @@ static bool room_reserved(int fd, size_t size, off_t length, int room_error)
         int refusal = errno;
         struct stat after;
         if (fstat(fd, &after) == 0 && after.st_blocks > before.st_blocks
-            && ftruncate(fd, length) != 0) {
+            && ftruncate(fd, before.st_size) != 0) {
             // The room stays taken; the refusal is still the reason to give.
         }
         errno = refusal;
@@ -458,7 +455,7 @@ static bool write_in_place(const std::string& path, const void* data, size_t siz
         return false;
     struct stat info;
     bool ok = fstat(fd, &info) == 0 && regular_file(info)
-              && room_reserved(fd, size, info.st_size, room_error)
+              && room_reserved(fd, size, info, room_error)
               && write_all(fd, data, size) && ftruncate(fd, (off_t)size) == 0 && fsync(fd) == 0;
     return close_after(fd, ok);
 }
