@@ -8,12 +8,13 @@
 #include "core/machine/amiga.h"
 #include "core/os/vectors.h"
 #include "sdl/escape.h"
+#include "sdl/files.h"
 #include "sdl/options.h"
 #include "sdl/report.h"
 
 static void dump_chip(const Machine& m, const char* path)
 {
-    FILE* file = std::fopen(path, "wb");
+    FILE* file = sdl_file_open_stream(path);
     bool written = file && std::fwrite(m.chip, 1, CHIP_SIZE, file) == CHIP_SIZE;
     if (file && std::fclose(file) != 0)
         written = false;

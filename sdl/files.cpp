@@ -14,7 +14,10 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
+
+#include "sdl/signals.h"
 
 // Only a regular file has a size to trust and an end: a pipe or a device
 // could wait or deliver without end.
@@ -487,4 +490,35 @@ int sdl_file_write(const char* path, const void* data, size_t size)
 const char* sdl_file_reason(int error)
 {
     return error == SDL_FILE_NOT_REGULAR ? "not a regular file" : std::strerror(error);
+}
+
+FILE* sdl_file_open_stream(const char* path)
+{
+    struct stat info;
+    if (stat(path, &info) != 0 || !S_ISFIFO(info.st_mode))
+        return std::fopen(path, "wb");
+    // Opened for writing, a pipe without a reader waits for one, and the
+    // run's signal handlers let that wait go on after them: the open is
+    // tried again instead, until a reader comes or a signal does.
+    for (;;) {
+        int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0666);
+        if (fd >= 0) {
+            // The reader is there: the writes wait for it as fopen's would.
+            int flags = fcntl(fd, F_GETFL);
+            FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0
+                             ? fdopen(fd, "wb")
+                             : nullptr;
+            if (!file) {
+                int saved = errno;
+                close(fd);
+                errno = saved;
+            }
+            return file;
+        }
+        if (errno != ENXIO || sdl_signals_stop())
+            return nullptr;
+        // A signal cuts the pause short.
+        struct timespec pause = {0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
 }

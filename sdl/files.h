@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Largest file read whole: far above any disk image or archive of a few,
 // far below what would exhaust memory.
@@ -61,3 +62,9 @@ int sdl_file_write(const char* path, const void* data, size_t size);
 
 // The reason for a failed read or write of these functions, for the user.
 const char* sdl_file_reason(int error);
+
+// Opens path to write a stream of bytes into (the chip RAM dump, a
+// screenshot), as fopen's "wb" does. A named pipe takes them once it has a
+// reader; waiting for one ends, with nullptr and ENXIO, as soon as a signal
+// asks the run to end (sdl_signals_stop), also one that came before.
+FILE* sdl_file_open_stream(const char* path);

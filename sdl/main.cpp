@@ -13,6 +13,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +93,11 @@ static int pref_settle(const char* given)
         const char* data_home = SDL_GetEnvironmentVariable(environment, "XDG_DATA_HOME");
         if (data_home && data_home[0] != '/')
             SDL_UnsetEnvironmentVariable(environment, "XDG_DATA_HOME");
+        // The same goes for HOME, which SDL takes in its place: an empty or
+        // relative one counts as unset, so that there is no folder.
+        const char* home = SDL_GetEnvironmentVariable(environment, "HOME");
+        if (!SDL_GetEnvironmentVariable(environment, "XDG_DATA_HOME") && home && home[0] != '/')
+            SDL_UnsetEnvironmentVariable(environment, "HOME");
         char* path = SDL_GetPrefPath("Oskavelle", game_def.id);
         if (!path) {
             // SDL's reason holds a path from the environment.
@@ -131,20 +137,34 @@ static int pref_settle(const char* given)
     return 0;
 }
 
+// The descriptor that holds the preference folder's lock; -1 for none.
+static int pref_held = -1;
+
+// In a forked process: the lock belongs to every descriptor of its open
+// folder, so a copy of the run that outlived it (SDL's message box) would
+// keep the folder from the next run.
+static void pref_lock_drop()
+{
+    if (pref_held >= 0)
+        close(pref_held);
+}
+
 // Takes the preference folder for this run: two runs on one folder would
 // each write their own copy of the save disk and the settings over the
 // other's. The lock is on the folder itself, so no file is needed for it,
-// and it goes with the process, so a crash leaves none behind. A folder
-// that cannot be opened, or whose file system refuses locks, runs as it
-// would without one. 0, or -1 after a message on standard error.
+// and it goes with the process, so a crash leaves none behind; a process
+// the run forks or starts does not hold it. A folder that cannot be opened,
+// or whose file system refuses locks, runs as it would without one. 0, or
+// -1 after a message on standard error.
 static int pref_lock()
 {
     const char* folder = sdl_pref[0] ? sdl_pref : ".";
     // Held, never closed, until the process ends.
-    static int held = -1;
-    held = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (held < 0 || flock(held, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+    pref_held = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (pref_held < 0 || flock(pref_held, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+        pthread_atfork(nullptr, nullptr, pref_lock_drop);
         return 0;
+    }
     std::fprintf(stderr, "the preference folder %s is in use by another run\n",
                  sdl_escaped(folder).c_str());
     return -1;
@@ -207,8 +227,10 @@ static int headless_run(const SdlCommandLine& line)
     int code;
     for (;;) {
         // A signal ends the run as the frame limit does, between frames:
-        // the disks, the dump and the statistics are then written whole.
-        if (sdl_signals_stop()) {
+        // the disks, the dump and the statistics are then written whole. So
+        // does an output whose reader has gone (a pipe into a program that
+        // ended), as its lines reach no one.
+        if (sdl_signals_stop() || sdl_signals_output_closed()) {
             code = 0;
             break;
         }

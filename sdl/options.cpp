@@ -165,8 +165,10 @@ static void help_options(FILE* out)
         "  --state PATH     the save-state file (quick save / load, a script's 'state');\n"
         "                   default <pref>state.sav\n"
         "  --pref DIR       the folder for settings, writable disks, shots and\n"
-        "                   states, created if missing; default the per-user folder\n"
-        "                   SDL picks for Oskavelle/%s\n"
+        "                   states, created if missing; default\n"
+        "                   $XDG_DATA_HOME/Oskavelle/%s/ where XDG_DATA_HOME is an\n"
+        "                   absolute path, else $HOME/.local/share/Oskavelle/%s/\n"
+        "                   where HOME is one\n"
         "  --dump FILE      write chip RAM (512 KB) to FILE at exit\n"
         "  --no-sprites     start with sprites hidden (a script's 'sprites on' shows\n"
         "                   them again)\n"
@@ -178,7 +180,7 @@ static void help_options(FILE* out)
         "\n"
         "Keys in the window\n"
         "  %-16s menu (disks, settings and hacks); pauses the game\n",
-        menu_key_name(), game_def.id, OPTIONS_SCALE_MAX, menu_key_name());
+        menu_key_name(), game_def.id, game_def.id, OPTIONS_SCALE_MAX, menu_key_name());
 }
 
 static void help_keys(FILE* out)
@@ -219,6 +221,7 @@ void sdl_options_help(FILE* out)
     std::fprintf(out,
                  "\n"
                  "Exit codes\n"
-                 "  0 normal end, 1 fatal runtime error, 2 usage, image or script error,\n"
-                 "  3 script timeout\n");
+                 "  0 normal end, also by SIGINT, SIGTERM or SIGHUP; 1 fatal runtime error;\n"
+                 "  2 usage, image or script error, or the preference folder unusable or\n"
+                 "  in use by another run; 3 script timeout\n");
 }

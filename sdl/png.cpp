@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/machine/amiga.h"
+#include "sdl/files.h"
 #include "sdl/shot.h"
 
 constexpr uint32_t PNG_ROW_MAX = 1 + FRAME_COLUMNS * 3;     // filter byte and RGB pixels
@@ -107,7 +108,7 @@ int sdl_png_write(Machine& m, const char* path, const FrameRect& rect)
     }
     uint32_t z_length = zlib_stored(row_length * (uint32_t)rect.h);
 
-    FILE* file = std::fopen(path, "wb");
+    FILE* file = sdl_file_open_stream(path);
     if (!file)
         return -1;
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};

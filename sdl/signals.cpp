@@ -1,7 +1,12 @@
 // The end-of-run signals, with POSIX calls.
 #include "sdl/signals.h"
 
+#include <cstdio>
+
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 // Set by the handler, read by the loops; the handler does nothing else, so
 // a second signal while the run flushes its disks changes nothing.
@@ -12,27 +17,65 @@ static void stop_handler(int)
     stop_asked = 1;
 }
 
+// A caught signal that needs no answer: the system call that raised it
+// fails with its own error.
+static void quiet_handler(int) {}
+
+// The signals handled here, with the handler each gets, and how the run
+// was started with each, for the processes it forks.
+struct Handled {
+    int number;
+    void (*handler)(int);
+    struct sigaction started;
+};
+static Handled handled[] = {
+    {SIGINT, stop_handler, {}},  {SIGTERM, stop_handler, {}},   {SIGHUP, stop_handler, {}},
+    {SIGPIPE, quiet_handler, {}}, {SIGXFSZ, quiet_handler, {}},
+};
+
+// In a forked process, before it returns from fork: such a process (SDL's
+// own message box, drawn by a copy of the run) has none of the run's work to
+// finish, so a signal ends it as it would any program.
+static void child_restore()
+{
+    for (const Handled& h : handled)
+        sigaction(h.number, &h.started, nullptr);
+}
+
 void sdl_signals_init()
 {
-    static const int stops[] = {SIGINT, SIGTERM, SIGHUP};
-    for (int number : stops) {
-        struct sigaction old;
-        if (sigaction(number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+    for (Handled& h : handled) {
+        // One that cannot be read is left as it is, and a forked process
+        // gets the default action for it.
+        if (sigaction(h.number, nullptr, &h.started) != 0 || h.started.sa_handler == SIG_IGN)
             continue;
         struct sigaction action = {};
-        action.sa_handler = stop_handler;
+        action.sa_handler = h.handler;
         sigemptyset(&action.sa_mask);
         // Reads and writes under way go on rather than fail with EINTR.
         action.sa_flags = SA_RESTART;
-        sigaction(number, &action, nullptr);
+        sigaction(h.number, &action, nullptr);
     }
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, nullptr);
+    pthread_atfork(nullptr, nullptr, child_restore);
 }
 
 int sdl_signals_stop()
 {
     return stop_asked;
+}
+
+// A pipe whose reader is gone shows POLLERR to its writer, a socket whose
+// peer is gone POLLHUP; a file or a terminal that refused a write shows
+// neither and is left to the run as before.
+static bool reader_gone(FILE* stream, int fd)
+{
+    if (!std::ferror(stream))
+        return false;
+    struct pollfd entry = {fd, 0, 0};
+    return poll(&entry, 1, 0) == 1 && (entry.revents & (POLLERR | POLLHUP));
+}
+
+bool sdl_signals_output_closed()
+{
+    return reader_gone(stdout, STDOUT_FILENO) || reader_gone(stderr, STDERR_FILENO);
 }

@@ -382,9 +382,11 @@ TEST(Headless, PreferenceFolderIsCreatedAndSeparated)
 
 // Without --pref the folder follows the XDG rules: an absolute
 // XDG_DATA_HOME holds it; an empty one counts as unset and a relative one is
-// ignored, so that HOME's .local/share holds it then; with neither there is
-// no folder. A folder that an empty value would put at the root of the file
-// system is taken away again, as the test finds it there.
+// ignored, so that HOME's .local/share holds it then; an empty or relative
+// HOME counts as none, and with neither there is no folder. A folder that
+// an empty value would put at the root of the file system, or a relative
+// one under the working folder, is taken away again, as the test finds it
+// there.
 TEST(Headless, PerUserFolderFollowsTheXdgRules)
 {
     RunDir run;
@@ -394,28 +396,36 @@ TEST(Headless, PerUserFolderFollowsTheXdgRules)
     const std::string in_home = home + "/.local/share/Oskavelle/testgame";
     struct Case {
         const char* data_home; // XDG_DATA_HOME, or none for unset
-        bool home;             // HOME is set
+        const char* home;      // HOME, or none for unset; "~" for the test's home folder
         std::string folder;    // the folder made, or "" for none
     };
     const Case cases[] = {
-        {data.c_str(), true, in_data},
-        {data.c_str(), false, in_data},
-        {nullptr, true, in_home},
-        {"", true, in_home},
-        {"relative", true, in_home},
-        {"./relative/", true, in_home},
-        {"", false, ""},
+        {data.c_str(), "~", in_data},
+        {data.c_str(), nullptr, in_data},
+        {data.c_str(), "", in_data},
+        {nullptr, "~", in_home},
+        {"", "~", in_home},
+        {"relative", "~", in_home},
+        {"./relative/", "~", in_home},
+        {"", nullptr, ""},
+        // An empty or relative HOME counts as none, as an XDG_DATA_HOME does.
+        {nullptr, "", ""},
+        {nullptr, "relative", ""},
+        {"relative", "relative/", ""},
     };
-    const bool at_root = std::filesystem::exists("/Oskavelle");
+    const char* made_at_root[] = {"/Oskavelle", "/.local"};
+    bool at_root[2];
+    for (int i = 0; i < 2; i++)
+        at_root[i] = std::filesystem::exists(made_at_root[i]);
     for (const Case& c : cases) {
         std::string said = c.data_home ? "XDG_DATA_HOME=\"" + std::string(c.data_home) + "\""
                                        : "no XDG_DATA_HOME";
-        said += c.home ? ", HOME" : ", no HOME";
+        said += c.home ? ", HOME=\"" + std::string(c.home) + "\"" : ", no HOME";
         std::vector<std::string> args = {"-u", "XDG_DATA_HOME", "-u", "HOME"};
         if (c.data_home)
             args.push_back(std::string("XDG_DATA_HOME=") + c.data_home);
         if (c.home)
-            args.push_back("HOME=" + home);
+            args.push_back("HOME=" + (std::string(c.home) == "~" ? home : std::string(c.home)));
         args.insert(args.end(), {OSK_TESTGAME_PROGRAM, "--headless", "--frames", "1", disk1});
         ProcessRun r = process_run("env", args, run.dir.path);
         if (c.folder.empty()) {
@@ -427,12 +437,14 @@ TEST(Headless, PerUserFolderFollowsTheXdgRules)
             EXPECT_TRUE(std::filesystem::is_directory(c.folder)) << said;
         }
         EXPECT_FALSE(std::filesystem::exists(run.dir.at("relative"))) << said;
-        if (!at_root && std::filesystem::exists("/Oskavelle")) {
-            ADD_FAILURE() << said << ": the folder was made at the root";
-            std::filesystem::remove_all("/Oskavelle");
-        }
+        for (int i = 0; i < 2; i++)
+            if (!at_root[i] && std::filesystem::exists(made_at_root[i])) {
+                ADD_FAILURE() << said << ": the folder was made at the root";
+                std::filesystem::remove_all(made_at_root[i]);
+            }
         std::filesystem::remove_all(home);
         std::filesystem::remove_all(data);
+        std::filesystem::remove_all(run.dir.at("relative"));
     }
 }
 
@@ -542,7 +554,8 @@ TEST(CommandLine, HelpTextNamesTheGameAndItsDisks)
                   std::string::npos)
             << r.out;
         EXPECT_NE(r.out.find("opened from the menu\n  (F1), and"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("SDL picks for Oskavelle/testgame\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("$XDG_DATA_HOME/Oskavelle/testgame/ where"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("$HOME/.local/share/Oskavelle/testgame/\n"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("  F1               menu (disks"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("\nExit codes\n"), std::string::npos) << r.out;
     }

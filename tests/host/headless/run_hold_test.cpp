@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "asm/headless_write_loop.h"
@@ -68,38 +71,88 @@ bool signal_run(const RunningProcess& running, int number)
     return running.pid > 0 && kill(running.pid, number) == 0;
 }
 
-// Runs the program as process_run does, in a child whose files may grow to
-// limit bytes at most.
-ProcessRun run_with_file_limit(const TempDir& dir, rlim_t limit, const std::vector<std::string>& args)
+// How a run that run_in_child starts differs from one of process_run's.
+struct ChildSetup {
+    rlim_t file_limit = RLIM_INFINITY; // the largest file it may write
+    int closed = -1; // 1 or 2: that output is a pipe whose reader has ended
+};
+
+// Runs the program as process_run does, in a child set up as setup says;
+// one that has not ended after 60 seconds is killed.
+ProcessRun run_in_child(const TempDir& dir, const ChildSetup& setup, const std::vector<std::string>& args)
 {
-    std::string out = dir.at("limited.out");
-    std::string err = dir.at("limited.err");
+    std::string out = dir.at("child.out");
+    std::string err = dir.at("child.err");
     std::vector<std::string> words = {OSK_TESTGAME_PROGRAM};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    int ends[2];
+    if (pipe(ends) != 0)
+        return {127, "", "no pipe"};
     pid_t pid = fork();
     if (pid == 0) {
         // Only calls that are safe between a fork and an exec.
-        struct rlimit bound = {limit, limit};
-        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        struct rlimit bound = {setup.file_limit, setup.file_limit};
+        int out_fd = setup.closed == 1 ? ends[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err_fd = setup.closed == 2 ? ends[1] : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (setrlimit(RLIMIT_FSIZE, &bound) != 0 || out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 ||
-            dup2(err_fd, 2) < 0 || chdir(dir.path.c_str()) != 0)
+            dup2(err_fd, 2) < 0 || close(ends[0]) != 0 || close(ends[1]) != 0 ||
+            chdir(dir.path.c_str()) != 0)
             _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }
+    // The pipe's reader ends here, before the program prints its first line.
+    close(ends[0]);
+    close(ends[1]);
     ProcessRun run{127, "", ""};
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+    if (pid < 0)
         return run;
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited++) {
+        if (waited == 3000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.err = "(killed after 60 seconds)\n";
+            break;
+        }
+        usleep(20000);
+    }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = read_text(out);
-    run.err = read_text(err);
+    if (setup.closed != 1)
+        run.out = read_text(out);
+    if (setup.closed != 2)
+        run.err += read_text(err);
     return run;
+}
+
+// What a named pipe's reader gets: it waits up to 60 seconds for a writer
+// and then reads until the writer closes it.
+Bytes read_fifo(const std::string& path)
+{
+    Bytes got;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return got;
+    // Until a writer comes, poll shows nothing; after it has gone, POLLHUP.
+    for (int waited = 0; waited < 600; waited++) {
+        struct pollfd entry = {fd, POLLIN, 0};
+        if (poll(&entry, 1, 100) != 1)
+            continue;
+        uint8_t buffer[65536];
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            got.insert(got.end(), buffer, buffer + n);
+            waited = 0;
+        } else if (n == 0 || errno != EAGAIN) {
+            break;
+        }
+    }
+    close(fd);
+    return got;
 }
 
 TEST(RunHold, ASecondRunOnAFolderInUseEndsAtOnceAndTheFirstGoesOn)
@@ -206,14 +259,92 @@ TEST(RunHold, AFileSizeLimitFailsTheSaveDiskWriteAndKeepsTheOldOne)
     std::string save = run.pref + "/save.adf";
     Bytes old(ADF_BYTES, 0xA5);
     write_file(save, old);
-    ProcessRun r = run_with_file_limit(run.dir, ADF_BYTES / 2,
-                                       {"--pref", run.pref, "--headless", "--frames", "5", run.disk1});
+    ChildSetup limited;
+    limited.file_limit = ADF_BYTES / 2;
+    ProcessRun r = run_in_child(run.dir, limited, {"--pref", run.pref, "--headless", "--frames", "5", run.disk1});
     EXPECT_EQ(r.status, 2) << r.err;
     std::string message = "cannot write " + save + "\n";
     EXPECT_TRUE(r.err.ends_with(message)) << r.err;
     EXPECT_EQ(lines_starting(r.out, "frames 5, "), 1u) << r.out;
     EXPECT_EQ(read_file(save), old);
     EXPECT_EQ(names_in(run.pref), std::vector<std::string>{"save.adf"});
+}
+
+// A run whose output goes into a pipe that nobody reads any more (a
+// program it was piped into ended, by the same Ctrl+C or before) ends as a
+// signal ends it, long before its frame limit: its lines are lost, its
+// --dump is written.
+TEST(RunHold, AnOutputWithoutItsReaderEndsTheRunAsASignalDoes)
+{
+    for (int closed : {1, 2}) {
+        LoopDir run;
+        std::string dump = run.dir.at("chip.bin");
+        ChildSetup setup;
+        setup.closed = closed;
+        ProcessRun ended = run_in_child(
+            run.dir, setup, {"--pref", run.pref, "--headless", "--frames", "20000", "--dump", dump, run.disk1});
+        std::string name = closed == 1 ? "standard output" : "standard error";
+        EXPECT_EQ(ended.status, 0) << name << ": " << ended.err;
+        EXPECT_EQ(read_file(dump).size(), CHIP_BYTES) << name;
+        // What the other output shows of the frames run.
+        if (closed == 1) {
+            EXPECT_EQ(lines_starting(ended.err, "ACCESS 20000 "), 0u) << name;
+        } else {
+            EXPECT_EQ(lines_starting(ended.out, "frames "), 1u) << name << ": " << ended.out;
+            EXPECT_EQ(lines_starting(ended.out, "frames 20000,"), 0u) << name << ": " << ended.out;
+        }
+        for (const std::string& file : names_in(run.pref))
+            EXPECT_EQ(file, "save.adf") << name;
+    }
+}
+
+// A --dump into a named pipe waits for its reader, but no longer than until
+// a signal asks the run to end; a reader that is there, or that comes while
+// the run waits, gets all of chip RAM.
+TEST(RunHold, ADumpIntoANamedPipeWaitsForAReaderOnlyUntilASignal)
+{
+    struct Case {
+        const char* name;
+        bool reader;  // someone opens the pipe to read
+        bool limited; // the run ends at its frame limit, else by SIGTERM
+    };
+    const Case cases[] = {
+        {"no reader, then SIGTERM", false, true},
+        {"a reader after the statistics", true, true},
+        {"a reader waiting, then SIGTERM", true, false},
+    };
+    for (const Case& c : cases) {
+        LoopDir run;
+        std::string fifo = run.dir.at("chip.fifo");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        Bytes got;
+        std::thread reader;
+        if (c.reader && !c.limited)
+            reader = std::thread([&] { got = read_fifo(fifo); });
+        std::vector<std::string> args = {"--dump", fifo};
+        if (c.limited)
+            args.insert(args.end(), {"--frames", "5"});
+        RunningProcess running = run.start(run.pref, args);
+        if (c.limited) {
+            // The run waits at the dump by then.
+            ASSERT_TRUE(process_printed(running, "frames 5, ")) << c.name;
+            usleep(200 * 1000);
+        }
+        if (c.reader && c.limited)
+            got = read_fifo(fifo);
+        if (!c.reader || !c.limited) {
+            ASSERT_TRUE(signal_run(running, SIGTERM)) << c.name;
+        }
+        ProcessRun ended = process_finish(running, 60);
+        if (reader.joinable())
+            reader.join();
+        EXPECT_EQ(ended.status, 0) << c.name << ": " << ended.err;
+        EXPECT_EQ(lines_starting(ended.out, "frames "), 1u) << c.name << ": " << ended.out;
+        if (c.reader)
+            EXPECT_EQ(got.size(), CHIP_BYTES) << c.name;
+        else
+            EXPECT_TRUE(ended.err.ends_with("cannot write " + fifo + "\n")) << c.name << ": " << ended.err;
+    }
 }
 
 } // namespace

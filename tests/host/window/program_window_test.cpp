@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +188,95 @@ TEST(ProgramWindow, FatalEndWaitsInABoxOverTheWindowUntilOkIsPressed)
     EXPECT_EQ(run.err.rfind("fatal: bootblock returned d0 = 0x00000001\n", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find("fatal: ", 1), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("\nframes 1, "), std::string::npos) << run.out;
+}
+
+// The processes the run has started: those whose parent it is.
+std::vector<pid_t> children_of(pid_t parent)
+{
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "PID (COMMAND) STATE PPID ...": the command may hold spaces and
+        // parentheses, so the fields after its last one are read.
+        std::string stat = read_text(entry.path() / "stat");
+        size_t end = stat.rfind(')');
+        int ppid = 0;
+        if (end != std::string::npos && std::sscanf(stat.c_str() + end + 1, " %*c %d", &ppid) == 1 &&
+            ppid == parent)
+            children.push_back((pid_t)std::stol(name));
+    }
+    return children;
+}
+
+// A line of /proc/PID/status such as "SigCgt:", read as a hexadecimal mask.
+uint64_t status_mask(pid_t pid, const std::string& field)
+{
+    std::string status = read_text("/proc/" + std::to_string(pid) + "/status");
+    size_t at = status.find("\n" + field);
+    return at == std::string::npos ? ~0ull : std::strtoull(status.c_str() + at + 1 + field.size(), nullptr, 16);
+}
+
+// Where the process's descriptors lead.
+std::vector<std::string> descriptor_targets(pid_t pid)
+{
+    std::vector<std::string> targets;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        targets.push_back(std::filesystem::read_symlink(entry.path(), error).string());
+    return targets;
+}
+
+// The box of a fatal end is drawn by a process of its own (a copy of the
+// run where no dialog program is found). It holds nothing of the run's: not
+// the preference folder, which the next run then finds free, and not its
+// signal handlers, so that a signal to them both (as to the run's process
+// group) ends the box and then the run, as its OK would.
+TEST(ProgramWindow, TheBoxsOwnProcessHoldsNoFolderAndEndsOnASignal)
+{
+    XVFB_REQUIRE();
+    X_TOOLS_REQUIRE();
+    TempDir dir;
+    std::string disk1 = dir.at("disk1.adf");
+    write_file(disk1, boot_disk(asm_headless_fail, asm_headless_fail_size));
+    std::string pref = dir.at("pref");
+    RunningProcess program = program_start(dir, pref, disk1);
+    uint32_t window = x_wait_window("Test Game");
+    ASSERT_NE(window, 0u) << process_finish(program, 5).err;
+    ASSERT_NE(x_wait_window_besides("Test Game", window), 0u) << "no box over the window";
+    ASSERT_GT(program.pid, 0);
+    std::vector<pid_t> boxes = children_of(program.pid);
+    ASSERT_FALSE(boxes.empty()) << "the box has no process of its own";
+
+    const uint64_t taken = 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1) | 1ull << (SIGHUP - 1) |
+                           1ull << (SIGPIPE - 1);
+    // What the run was started with: the test's own ignored signals.
+    const uint64_t ignored = status_mask(getpid(), "SigIgn:") & taken;
+    const std::string folder = std::filesystem::canonical(pref).string();
+    for (pid_t box : boxes) {
+        EXPECT_EQ(status_mask(box, "SigCgt:") & taken, 0u) << "signals caught in " << box;
+        EXPECT_EQ(status_mask(box, "SigIgn:") & taken, ignored) << "signals ignored in " << box;
+        for (const std::string& target : descriptor_targets(box))
+            EXPECT_NE(target, folder) << "the preference folder is open in " << box;
+    }
+    for (pid_t box : boxes)
+        kill(box, SIGTERM);
+    kill(program.pid, SIGTERM);
+    ProcessRun run = process_finish(program, 20);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.find("(killed after"), std::string::npos) << run.err;
+    EXPECT_EQ(x_find_window("Test Game"), 0u) << "a window or the box stayed";
+    // A box that outlived the test would keep its X server busy.
+    for (pid_t box : boxes)
+        if (kill(box, 0) == 0) {
+            ADD_FAILURE() << "the box's process " << box << " outlived the run";
+            kill(box, SIGKILL);
+        }
+
+    ProcessRun next = process_run(OSK_TESTGAME_PROGRAM, {"--pref", pref, "--headless", "--frames", "1", disk1},
+                                  dir.path);
+    EXPECT_EQ(next.err.find("in use by another run"), std::string::npos) << next.err;
 }
 
 // The run ends on each signal as on a closed window, between frames: with
