@@ -409,6 +409,22 @@ static bool cannot_reserve(int error)
     return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
 }
 
+// Gives back the room that fd holds past its end, the disk's last, with a
+// cut to its length, where it holds more than before shows: a reservation
+// took it, and a failure kept it. Only then: a cut touches the file's
+// times, and a full disk is asked again at every frame that changes the
+// save disk. Keeps errno, the failure's.
+static void room_given_back(int fd, const struct stat& before)
+{
+    int failure = errno;
+    struct stat after;
+    if (fstat(fd, &after) == 0 && after.st_blocks > before.st_blocks
+        && ftruncate(fd, after.st_size) != 0) {
+        // The room stays taken; the failure is still the reason to give.
+    }
+    errno = failure;
+}
+
 // Takes from the disk the room that size bytes of fd (as before shows it)
 // need, leaving its bytes and its size alone, so that a disk or a quota
 // without that room refuses the write before it changes anything. Where the
@@ -427,17 +443,8 @@ static bool room_reserved(int fd, size_t size, const struct stat& before, int ro
     if (result == 0)
         return true;
     if (!cannot_reserve(errno)) {
-        // A refusal part way keeps the room taken until then past the
-        // file's end, the disk's last, which a cut to its length gives back.
-        // Only then: a cut touches the file's times, and a full disk is
-        // asked again at every frame that changes the save disk.
-        int refusal = errno;
-        struct stat after;
-        if (fstat(fd, &after) == 0 && after.st_blocks > before.st_blocks
-            && ftruncate(fd, before.st_size) != 0) {
-            // The room stays taken; the refusal is still the reason to give.
-        }
-        errno = refusal;
+        // A refusal part way keeps the room taken until then.
+        room_given_back(fd, before);
         return false;
     }
     if (room_error)
@@ -457,9 +464,13 @@ static bool write_in_place(const std::string& path, const void* data, size_t siz
     if (fd < 0)
         return false;
     struct stat info;
-    bool ok = fstat(fd, &info) == 0 && regular_file(info)
-              && room_reserved(fd, size, info, room_error)
-              && write_all(fd, data, size) && ftruncate(fd, (off_t)size) == 0 && fsync(fd) == 0;
+    if (fstat(fd, &info) != 0 || !regular_file(info) || !room_reserved(fd, size, info, room_error))
+        return close_after(fd, false);
+    // A write that fails once its room is reserved (a file-size limit, a
+    // failing disk) gives that room back too.
+    bool ok = write_all(fd, data, size) && ftruncate(fd, (off_t)size) == 0 && fsync(fd) == 0;
+    if (!ok)
+        room_given_back(fd, info);
     return close_after(fd, ok);
 }
 

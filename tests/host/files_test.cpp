@@ -72,10 +72,15 @@ extern "C" int rename(const char* from, const char* to) noexcept
 // reaches past the room the file holds already, once half of it is taken
 // for real, as ext4 keeps what it took before it ran out; with
 // reserve_refusal, every reservation answers that, as a file system or a
-// sandbox that reserves no room or a disk that fails. The last file so
-// created and each reservation are noted.
+// sandbox that reserves no room or a disk that fails. Writes to any other
+// file reach no further than place_limit bytes into it where place_answer
+// is set, and are answered with that there, as a file-size limit or a
+// failing disk answers them. The last file so created and each reservation
+// are noted.
 static int create_answer = 0;
 static int fill_answer = 0;
+static int place_answer = 0;
+static off_t place_limit = 0;
 static int reserve_answer = 0;
 static int reserve_refusal = 0;
 static int created_fd = -1;
@@ -116,6 +121,14 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t size)
         return -1;
     }
     static auto real = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    if (place_answer && fd != created_fd) {
+        off_t at = lseek(fd, 0, SEEK_CUR);
+        if (at >= place_limit) {
+            errno = place_answer;
+            return -1;
+        }
+        size = std::min(size, (size_t)(place_limit - at));
+    }
     return real(fd, bytes, size);
 }
 
@@ -641,12 +654,15 @@ std::string bytes_of(size_t size, char seed)
 // before the first of them is written: a refusal leaves the old file
 // exactly as it was and nothing beside it, and a write that needs no new
 // room (the same save disk again) still succeeds in place. A refusal gives
-// back what part of that room the disk took before it ran out. A file
-// system or a sandbox that reserves no room is written as a direct write
-// would be.
+// back what part of that room the disk took before it ran out, and so does
+// a write in place that fails after its reservation, the new bytes kept up
+// to where it failed. A file system or a sandbox that reserves no room is
+// written as a direct write would be.
 TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
 {
-    enum Meets { CREATE, FILL, SECOND_NAME, NEW_FILE };
+    // LIMIT and WRITE: the file, of a second name, has room enough, and
+    // its own writes stop at its old size or fail from the first byte.
+    enum Meets { CREATE, FILL, SECOND_NAME, NEW_FILE, LIMIT, WRITE };
     struct Case {
         const char* name;
         int answer;        // ENOSPC or EDQUOT: the disk or the quota is full
@@ -672,6 +688,8 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
         {"a second name, a sandbox without fallocate", ENOSPC, SECOND_NAME, 1000, 20000, ENOSYS,
          true},
         {"a second name, a failing disk", EIO, SECOND_NAME, 1000, 20000, EIO, false},
+        {"a second name, a file-size limit at its old size", EFBIG, LIMIT, 102400, disk, 0, false},
+        {"a second name, a disk that fails the writes", EIO, WRITE, 1000, 20000, 0, false},
         {"a new file", ENOSPC, NEW_FILE, 0, 1000, 0, false},
     };
     for (const Case& c : cases) {
@@ -686,20 +704,26 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
             ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
             before = stat_of(path);
         }
-        if (c.meets == SECOND_NAME) {
+        bool writes_fail = c.meets == LIMIT || c.meets == WRITE;
+        if (c.meets == SECOND_NAME || writes_fail) {
             ASSERT_EQ(link(path.c_str(), copy.c_str()), 0);
         }
         std::vector<std::string> names = names_in(dir.path);
-        reserve_answer = c.answer;
+        reserve_answer = writes_fail ? 0 : c.answer;
         reserve_refusal = c.refusal;
         create_answer = c.meets == CREATE || c.meets == NEW_FILE ? c.answer : 0;
         fill_answer = c.meets == FILL ? c.answer : 0;
+        place_answer = writes_fail ? c.answer : 0;
+        place_limit = c.meets == LIMIT ? (off_t)c.old_size : 0;
         reservations.clear();
         errno = 0;
         int result = write_text(path, new_bytes);
         int error = errno;
-        create_answer = fill_answer = reserve_answer = reserve_refusal = 0;
+        create_answer = fill_answer = reserve_answer = reserve_refusal = place_answer = 0;
         std::vector<Reservation> reserved = reservations;
+        std::string bytes = c.written           ? new_bytes
+                            : c.meets == LIMIT ? new_bytes.substr(0, c.old_size)
+                                               : old_bytes;
         if (c.written) {
             EXPECT_EQ(result, 0) << c.name << ": " << std::strerror(error);
             EXPECT_TRUE(read_text(path) == new_bytes) << c.name;
@@ -715,7 +739,7 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
                 EXPECT_FALSE(file_exists(path)) << c.name;
             } else {
                 struct stat after = stat_of(path);
-                EXPECT_TRUE(read_text(path) == old_bytes) << c.name << ": the old bytes";
+                EXPECT_TRUE(read_text(path) == bytes) << c.name << ": the bytes";
                 EXPECT_EQ((size_t)after.st_size, c.old_size) << c.name;
                 EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
                 EXPECT_EQ(after.st_blocks, before.st_blocks) << c.name << ": the room given back";
@@ -725,8 +749,8 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
                 }
             }
         }
-        if (c.meets == SECOND_NAME) {
-            EXPECT_TRUE(read_text(copy) == (c.written ? new_bytes : old_bytes)) << c.name;
+        if (c.meets == SECOND_NAME || writes_fail) {
+            EXPECT_TRUE(read_text(copy) == bytes) << c.name;
         }
         EXPECT_EQ(names_in(dir.path), names) << c.name << ": nothing left beside the file";
     }
