@@ -319,6 +319,22 @@ static bool flags_kept(int fd, int flags)
            && (now & settable) == (flags & settable);
 }
 
+// Whether the folder that holds path keeps every name made in it: an
+// append-only or immutable folder lets none be renamed or removed, so a new
+// file beside path could neither take its name nor go again. A folder whose
+// flags cannot be read is taken to let names go.
+static bool folder_keeps_names(const std::string& path)
+{
+    int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool keeps = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+                 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+    close(fd);
+    return keeps;
+}
+
 enum Replaced { REPLACED, NOT_ALIKE, NO_ROOM, FAILED };
 
 // The answers of a disk or a quota that has no room or no file left.
@@ -358,11 +374,15 @@ static void temporary_remove(int fd, const std::string& temporary)
 // where it cannot be, where the folder takes no new file from this user
 // (closed to them, read-only under a file mounted from elsewhere), or where
 // it cannot take the name of a file mounted on its own name: a direct write
-// passes by all of these. NO_ROOM, with errno set and nothing left beside
-// path, where the disk or the quota has no file or no room for the new one.
+// passes by all of these. NOT_ALIKE too, with nothing made, where the folder
+// keeps every name made in it, whether a file stands at path or not. NO_ROOM,
+// with errno set and nothing left beside path, where the disk or the quota
+// has no file or no room for the new one.
 static Replaced replace_whole(const std::string& path, const struct stat* old,
                               const void* data, size_t size)
 {
+    if (folder_keeps_names(path))
+        return NOT_ALIKE;
     int flags = 0;
     if (old && !flags_of(path, *old, flags))
         return NOT_ALIKE;
@@ -456,11 +476,15 @@ static bool room_reserved(int fd, size_t size, const struct stat& before, int ro
 // for them is reserved, cuts it to their length and flushes it, as a direct
 // write would: the file stays the same file, with its owner, ACL, inode
 // flags and other names, and its mode but for the set-user and set-group
-// bits that a write by anyone but root clears.
-static bool write_in_place(const std::string& path, const void* data, size_t size, int room_error)
+// bits that a write by anyone but root clears. With create, a file is made
+// at path where none stands, as a direct write makes it.
+static bool write_in_place(const std::string& path, const void* data, size_t size, int room_error,
+                           bool create = false)
 {
     // No waiting for a reader, should a pipe have taken the file's place.
-    int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open(path.c_str(),
+                  O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0),
+                  0666);
     if (fd < 0)
         return false;
     struct stat info;
@@ -480,8 +504,15 @@ int sdl_file_write(const char* path, const void* data, size_t size)
     if (!link_target(path, target))
         return -1;
     struct stat old;
-    if (lstat(target.c_str(), &old) != 0)
-        return errno == ENOENT && replace_whole(target, nullptr, data, size) == REPLACED ? 0 : -1;
+    if (lstat(target.c_str(), &old) != 0) {
+        if (errno != ENOENT)
+            return -1;
+        // A folder that keeps every name made in it still takes this one.
+        Replaced made = replace_whole(target, nullptr, data, size);
+        if (made == NOT_ALIKE)
+            return write_in_place(target, data, size, 0, true) ? 0 : -1;
+        return made == REPLACED ? 0 : -1;
+    }
     // A pipe or a device is never opened, so nothing waits on it, and never
     // replaced by a regular file.
     if (!regular_file(old))

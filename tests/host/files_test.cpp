@@ -818,6 +818,26 @@ bool set_inode_flags(const std::string& path, int flags)
     return set;
 }
 
+// A scratch folder whose file system takes the inode flag flag from this
+// user, tried on a file in it: the test folder may be on a file system
+// without flags (tmpfs, an overlay), so the build folder is tried too. None
+// where neither takes it.
+std::unique_ptr<TempDir> dir_taking(int flag)
+{
+    for (const std::string& base : {::testing::TempDir(), std::filesystem::current_path().string()}) {
+        auto dir = std::make_unique<TempDir>(base);
+        std::string probe = dir->at("probe");
+        put(probe, "probe");
+        int flags = inode_flags(probe);
+        bool taken = flags >= 0 && set_inode_flags(probe, flags | flag)
+                     && (inode_flags(probe) & flag);
+        // An append-only or immutable probe could not be removed.
+        if (taken && set_inode_flags(probe, flags))
+            return dir;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // A file marked no-dump keeps the mark when it is replaced whole, and one
@@ -827,18 +847,7 @@ bool set_inode_flags(const std::string& path, int flags)
 // system that answers a reading of flags with a request it does not know.
 TEST(FileWrite, AReplacedFileKeepsItsInodeFlags)
 {
-    // The test folder may be on a file system without flags (tmpfs, an
-    // overlay); the build folder is tried too.
-    std::unique_ptr<TempDir> dir;
-    for (const std::string& base : {::testing::TempDir(), std::filesystem::current_path().string()}) {
-        dir = std::make_unique<TempDir>(base);
-        put(dir->at("probe"), "probe");
-        int flags = inode_flags(dir->at("probe"));
-        if (flags >= 0 && set_inode_flags(dir->at("probe"), flags | FS_NODUMP_FL)
-            && (inode_flags(dir->at("probe")) & FS_NODUMP_FL))
-            break;
-        dir.reset();
-    }
+    std::unique_ptr<TempDir> dir = dir_taking(FS_NODUMP_FL);
     if (!dir)
         GTEST_SKIP() << "neither the test folder nor the build folder keeps a no-dump flag";
     enum Marked { MARKED_FILE, MARKED_FOLDER, UNMARKED }; // no-dump, or mark below
@@ -886,5 +895,38 @@ TEST(FileWrite, AReplacedFileKeepsItsInodeFlags)
         EXPECT_EQ(inode_flags(path), flags) << c.name;
         EXPECT_EQ(stat_of(path).st_ino != before, c.replaced) << c.name;
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"save.adf"}) << c.name;
+    }
+}
+
+// A folder that keeps every name made in it (append-only) refuses the
+// rename over its files and the removal of a new file beside them, which
+// would stay there, one more at every write: a file in it is written in
+// place, and one that stands nowhere yet is made at its own name, as a
+// direct write makes it. Nothing else is left in the folder.
+TEST(FileWrite, AnAppendOnlyFolderHasItsFilesWrittenInPlace)
+{
+    std::unique_ptr<TempDir> dir = dir_taking(FS_APPEND_FL);
+    if (!dir)
+        GTEST_SKIP() << "neither the test folder nor the build folder takes chattr +a from this user";
+    for (bool standing : {true, false}) {
+        const char* label = standing ? "a file in it" : "a new file";
+        std::string folder = dir->at(standing ? "standing" : "new"), path = folder + "/save.adf";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        if (standing)
+            put(path, "old bytes");
+        ino_t before = standing ? stat_of(path).st_ino : 0;
+        int flags = inode_flags(folder);
+        ASSERT_TRUE(set_inode_flags(folder, flags | FS_APPEND_FL)) << label;
+        int result = write_text(path, "new");
+        int error = errno;
+        std::vector<std::string> names = names_in(folder);
+        // Taken off at once, so that the folder can be removed again.
+        EXPECT_TRUE(set_inode_flags(folder, flags)) << label;
+        EXPECT_EQ(result, 0) << label << ": " << std::strerror(error);
+        EXPECT_EQ(read_text(path), "new") << label;
+        EXPECT_EQ(names, std::vector<std::string>{"save.adf"}) << label;
+        if (standing) {
+            EXPECT_EQ(stat_of(path).st_ino, before) << label << ": written in place";
+        }
     }
 }
