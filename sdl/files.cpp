@@ -358,6 +358,20 @@ static bool folder_refuses(int error)
     }
 }
 
+// The answer for a new file beside path, made for the file old, that found
+// no file or no room (errno, which is kept): NO_ROOM, the file's own want
+// too; or NOT_ALIKE where old is mounted on its own name from another file
+// system, whose room the folder's want says nothing of: such a file goes
+// in place, as a file mounted on its own name always does.
+static Replaced without_room(const std::string& path, const struct stat& old)
+{
+    int want = errno;
+    struct stat folder;
+    bool elsewhere = stat(folder_of(path).c_str(), &folder) == 0 && folder.st_dev != old.st_dev;
+    errno = want;
+    return elsewhere ? NOT_ALIKE : NO_ROOM;
+}
+
 // Removes the new file beside path that a replacement gave up, keeping
 // errno.
 static void temporary_remove(int fd, const std::string& temporary)
@@ -377,7 +391,8 @@ static void temporary_remove(int fd, const std::string& temporary)
 // passes by all of these. NOT_ALIKE too, with nothing made, where the folder
 // keeps every name made in it, whether a file stands at path or not. NO_ROOM,
 // with errno set and nothing left beside path, where the disk or the quota
-// has no file or no room for the new one.
+// has no file or no room for the new one, but for a file mounted on its own
+// name from another file system: NOT_ALIKE.
 static Replaced replace_whole(const std::string& path, const struct stat* old,
                               const void* data, size_t size)
 {
@@ -390,7 +405,7 @@ static Replaced replace_whole(const std::string& path, const struct stat* old,
     // Only this user may read a successor until it has the old file's mode.
     int fd = temporary_create(path, old ? 0600 : 0666, temporary);
     if (fd < 0 && old && out_of_room(errno))
-        return NO_ROOM;
+        return without_room(path, *old);
     if (fd < 0)
         return old && folder_refuses(errno) ? NOT_ALIKE : FAILED;
     // The flags before the bytes, so that those that decide how a file keeps
@@ -418,7 +433,7 @@ static Replaced replace_whole(const std::string& path, const struct stat* old,
     if (!old)
         return FAILED;
     if (!filled)
-        return out_of_room(saved) ? NO_ROOM : FAILED;
+        return out_of_room(saved) ? without_room(path, *old) : FAILED;
     return saved == EBUSY ? NOT_ALIKE : FAILED;
 }
 

@@ -54,7 +54,9 @@ int sdl_file_read(const char* path, size_t limit, uint8_t** data, size_t* size);
 // write: btrfs, ZFS), a full disk can leave it partly written. Where the
 // disk or the quota has no file or no room for the new file, the file is
 // written in place only where that room can be reserved, and is otherwise
-// left as it was (ENOSPC, EDQUOT). When path is a symbolic link, the file it
+// left as it was (ENOSPC, EDQUOT); a file mounted on its own name from
+// another file system is written in place all the same, as the room its
+// folder lacks is not its own. When path is a symbolic link, the file it
 // points to is written and the link stays. An existing file that this user
 // may not write is refused as a direct write would be (EACCES, EROFS),
 // although the folder may let a new file take its name; one that is not a

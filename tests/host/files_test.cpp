@@ -154,6 +154,20 @@ extern "C" int fallocate(int fd, int mode, off_t offset, off_t length)
     return real(fd, mode, offset, length);
 }
 
+// The stat of the folder mounted_folder, where that is set, answering
+// another device than its files', as the folder of a file mounted on its own
+// name from another file system answers it.
+static std::string mounted_folder;
+
+extern "C" int stat(const char* path, struct stat* info) noexcept
+{
+    static auto real = (int (*)(const char*, struct stat*))dlsym(RTLD_NEXT, "stat");
+    int result = real(path, info);
+    if (result == 0 && !mounted_folder.empty() && mounted_folder == path)
+        info->st_dev = ~info->st_dev;
+    return result;
+}
+
 // The inode flags as the write meets them: a setting answered with
 // set_flags_answer and every reading with get_flags_answer where these are
 // set, as a file system answers flags that this user may not give and a
@@ -657,7 +671,8 @@ std::string bytes_of(size_t size, char seed)
 // back what part of that room the disk took before it ran out, and so does
 // a write in place that fails after its reservation, the new bytes kept up
 // to where it failed. A file system or a sandbox that reserves no room is
-// written as a direct write would be.
+// written as a direct write would be, and so is a file mounted on its own
+// name from another file system, whose folder's want of room is not its.
 TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
 {
     // LIMIT and WRITE: the file, of a second name, has room enough, and
@@ -671,6 +686,7 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
         size_t new_size;   // of the bytes written
         int refusal;       // to every reservation; 0: the disk's own answer
         bool written;      // in place; otherwise refused with the answer
+        bool mounted = false; // the file, on its name from another file system
     };
     const size_t disk = 901120;
     const Case cases[] = {
@@ -682,6 +698,10 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
         {"no room for the temporary's bytes, the save disk again", EDQUOT, FILL, disk, disk, 0,
          true},
         {"no room for the temporary's bytes, a longer file", ENOSPC, FILL, 1000, 20000, 0, false},
+        {"no file for the temporary, a mounted file that reserves none", ENOSPC, CREATE, 1000,
+         20000, EOPNOTSUPP, true, true},
+        {"no room for the temporary's bytes, a mounted file that reserves none", ENOSPC, FILL,
+         1000, 20000, EOPNOTSUPP, true, true},
         {"a second name, a longer file", ENOSPC, SECOND_NAME, 1000, 20000, 0, false},
         {"a second name, the save disk again", EDQUOT, SECOND_NAME, disk, disk, 0, true},
         {"a second name, no room reserved", ENOSPC, SECOND_NAME, 1000, 20000, EOPNOTSUPP, true},
@@ -715,11 +735,15 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
         fill_answer = c.meets == FILL ? c.answer : 0;
         place_answer = writes_fail ? c.answer : 0;
         place_limit = c.meets == LIMIT ? (off_t)c.old_size : 0;
+        mounted_folder = c.mounted ? dir.path : "";
+        rename_answer = c.mounted ? EBUSY : 0;
         reservations.clear();
         errno = 0;
         int result = write_text(path, new_bytes);
         int error = errno;
         create_answer = fill_answer = reserve_answer = reserve_refusal = place_answer = 0;
+        rename_answer = 0;
+        mounted_folder.clear();
         std::vector<Reservation> reserved = reservations;
         std::string bytes = c.written           ? new_bytes
                             : c.meets == LIMIT ? new_bytes.substr(0, c.old_size)
