@@ -51,11 +51,12 @@ int sdl_file_read(const char* path, size_t limit, uint8_t** data, size_t* size);
 // none of that room kept, and a failure after that (a file-size limit, a
 // failing disk) keeps none of it past the file's end either; where the file
 // system reserves no room, or writes each overwrite to new room (copy on
-// write: btrfs, ZFS), a full disk can leave it partly written. Where the
-// disk or the quota has no file or no room for the new file, the file is
-// written in place only where that room can be reserved, and is otherwise
-// left as it was (ENOSPC, EDQUOT); a file mounted on its own name from
-// another file system is written in place all the same, as the room its
+// write: btrfs, ZFS; also for a file whose blocks it shares with a copy, as
+// cp --reflink makes on XFS too), a full disk can leave it partly written.
+// Where the disk or the quota has no file or no room for the new file, the
+// file is written in place only where that room can be reserved, and is
+// otherwise left as it was (ENOSPC, EDQUOT); a file mounted on its own name
+// from another file system is written in place all the same, as the room its
 // folder lacks is not its own. When path is a symbolic link, the file it
 // points to is written and the link stays. An existing file that this user
 // may not write is refused as a direct write would be (EACCES, EROFS),
