@@ -9,6 +9,7 @@
 #include "sdl/escape.h"
 #include "sdl/report.h"
 #include "sdl/shot.h"
+#include "sdl/signals.h"
 #include "sdl/state_file.h"
 
 int sdl_script_step(Machine& m, Script& script, const SdlOptions& options)
@@ -18,8 +19,10 @@ int sdl_script_step(Machine& m, Script& script, const SdlOptions& options)
         case SCRIPT_FRAME:
             return -1;
         case SCRIPT_SHOT:
+            // A shot given up for a signal (a named pipe that waited for its
+            // reader) ends the run as the signal does.
             if (sdl_shot(m, options, script.shot_name, sdl_capture) != 0)
-                return 1;
+                return sdl_signals_stop() ? 0 : 1;
             break;
         case SCRIPT_STATE_SAVE:
             if (sdl_state_save(m, options.state_path, sdl_report_headless) != 0)

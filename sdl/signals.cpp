@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Set by the handler, read by the loops; the handler does nothing else, so
@@ -65,11 +66,14 @@ int sdl_signals_stop()
 }
 
 // A pipe whose reader is gone shows POLLERR to its writer, a socket whose
-// peer is gone POLLHUP; a file or a terminal that refused a write shows
-// neither and is left to the run as before.
+// peer is gone POLLHUP. Only those: a terminal that hung up shows them too,
+// but a run that outlives its terminal (under setsid, with SIGHUP ignored)
+// goes on, and a file that refused a write is left to the run as before.
 static bool reader_gone(FILE* stream, int fd)
 {
-    if (!std::ferror(stream))
+    struct stat info;
+    if (!std::ferror(stream) || fstat(fd, &info) != 0 ||
+        !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
         return false;
     struct pollfd entry = {fd, 0, 0};
     return poll(&entry, 1, 0) == 1 && (entry.revents & (POLLERR | POLLHUP));

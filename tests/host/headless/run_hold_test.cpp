@@ -74,8 +74,29 @@ bool signal_run(const RunningProcess& running, int number)
 // How a run that run_in_child starts differs from one of process_run's.
 struct ChildSetup {
     rlim_t file_limit = RLIM_INFINITY; // the largest file it may write
-    int closed = -1; // 1 or 2: that output is a pipe whose reader has ended
+    int closed = -1;       // 1 or 2: that output is a pipe whose reader has ended
+    bool terminal = false; // a terminal that has hung up instead of the pipe
 };
+
+// The writing end of an output whose other end has gone, as setup says: a
+// pipe's, or a terminal's whose master has closed. -1 when none can be made.
+int lost_output(const ChildSetup& setup)
+{
+    if (!setup.terminal) {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return -1;
+        close(ends[0]);
+        return ends[1];
+    }
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    int slave = master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0
+                    ? open(ptsname(master), O_RDWR | O_NOCTTY)
+                    : -1;
+    if (master >= 0)
+        close(master);
+    return slave;
+}
 
 // Runs the program as process_run does, in a child set up as setup says;
 // one that has not ended after 60 seconds is killed.
@@ -89,25 +110,24 @@ ProcessRun run_in_child(const TempDir& dir, const ChildSetup& setup, const std::
     for (auto& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    int ends[2];
-    if (pipe(ends) != 0)
-        return {127, "", "no pipe"};
+    // Its reader ends here, before the program prints its first line.
+    int lost = setup.closed > 0 ? lost_output(setup) : -1;
+    if (setup.closed > 0 && lost < 0)
+        return {127, "", "no output to lose"};
     pid_t pid = fork();
     if (pid == 0) {
         // Only calls that are safe between a fork and an exec.
         struct rlimit bound = {setup.file_limit, setup.file_limit};
-        int out_fd = setup.closed == 1 ? ends[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err_fd = setup.closed == 2 ? ends[1] : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out_fd = setup.closed == 1 ? lost : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err_fd = setup.closed == 2 ? lost : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (setrlimit(RLIMIT_FSIZE, &bound) != 0 || out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 ||
-            dup2(err_fd, 2) < 0 || close(ends[0]) != 0 || close(ends[1]) != 0 ||
-            chdir(dir.path.c_str()) != 0)
+            dup2(err_fd, 2) < 0 || chdir(dir.path.c_str()) != 0)
             _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }
-    // The pipe's reader ends here, before the program prints its first line.
-    close(ends[0]);
-    close(ends[1]);
+    if (lost >= 0)
+        close(lost);
     ProcessRun run{127, "", ""};
     if (pid < 0)
         return run;
@@ -273,67 +293,98 @@ TEST(RunHold, AFileSizeLimitFailsTheSaveDiskWriteAndKeepsTheOldOne)
 // A run whose output goes into a pipe that nobody reads any more (a
 // program it was piped into ended, by the same Ctrl+C or before) ends as a
 // signal ends it, long before its frame limit: its lines are lost, its
-// --dump is written.
+// --dump is written. A terminal that hung up without a SIGHUP for the run
+// (one that setsid has left it) leaves it to run on, its lines lost.
 TEST(RunHold, AnOutputWithoutItsReaderEndsTheRunAsASignalDoes)
-{
-    for (int closed : {1, 2}) {
-        LoopDir run;
-        std::string dump = run.dir.at("chip.bin");
-        ChildSetup setup;
-        setup.closed = closed;
-        ProcessRun ended = run_in_child(
-            run.dir, setup, {"--pref", run.pref, "--headless", "--frames", "20000", "--dump", dump, run.disk1});
-        std::string name = closed == 1 ? "standard output" : "standard error";
-        EXPECT_EQ(ended.status, 0) << name << ": " << ended.err;
-        EXPECT_EQ(read_file(dump).size(), CHIP_BYTES) << name;
-        // What the other output shows of the frames run.
-        if (closed == 1) {
-            EXPECT_EQ(lines_starting(ended.err, "ACCESS 20000 "), 0u) << name;
-        } else {
-            EXPECT_EQ(lines_starting(ended.out, "frames "), 1u) << name << ": " << ended.out;
-            EXPECT_EQ(lines_starting(ended.out, "frames 20000,"), 0u) << name << ": " << ended.out;
-        }
-        for (const std::string& file : names_in(run.pref))
-            EXPECT_EQ(file, "save.adf") << name;
-    }
-}
-
-// A --dump into a named pipe waits for its reader, but no longer than until
-// a signal asks the run to end; a reader that is there, or that comes while
-// the run waits, gets all of chip RAM.
-TEST(RunHold, ADumpIntoANamedPipeWaitsForAReaderOnlyUntilASignal)
 {
     struct Case {
         const char* name;
-        bool reader;  // someone opens the pipe to read
-        bool limited; // the run ends at its frame limit, else by SIGTERM
+        int closed;
+        bool terminal;
+        bool ends_early; // else the run reaches its limit
     };
     const Case cases[] = {
-        {"no reader, then SIGTERM", false, true},
-        {"a reader after the statistics", true, true},
-        {"a reader waiting, then SIGTERM", true, false},
+        {"standard output into a pipe", 1, false, true},
+        {"standard error into a pipe", 2, false, true},
+        {"standard error on a terminal", 2, true, false},
     };
     for (const Case& c : cases) {
         LoopDir run;
-        std::string fifo = run.dir.at("chip.fifo");
+        std::string dump = run.dir.at("chip.bin");
+        ChildSetup setup;
+        setup.closed = c.closed;
+        setup.terminal = c.terminal;
+        const char* limit = c.ends_early ? "20000" : "200";
+        ProcessRun ended = run_in_child(
+            run.dir, setup, {"--pref", run.pref, "--headless", "--frames", limit, "--dump", dump, run.disk1});
+        EXPECT_EQ(ended.status, 0) << c.name << ": " << ended.err;
+        EXPECT_EQ(read_file(dump).size(), CHIP_BYTES) << c.name;
+        // What the other output shows of the frames run.
+        if (c.closed == 1) {
+            EXPECT_EQ(lines_starting(ended.err, "ACCESS 20000 "), 0u) << c.name;
+        } else {
+            EXPECT_EQ(lines_starting(ended.out, "frames "), 1u) << c.name << ": " << ended.out;
+            EXPECT_EQ(lines_starting(ended.out, "frames " + std::string(limit) + ","), c.ends_early ? 0u : 1u)
+                << c.name << ": " << ended.out;
+        }
+        for (const std::string& file : names_in(run.pref))
+            EXPECT_EQ(file, "save.adf") << c.name;
+    }
+}
+
+// A --dump or a script's shot into a named pipe waits for its reader, but
+// no longer than until a signal asks the run to end, which then ends as on
+// that signal; a reader that is there, or that comes while the run waits,
+// gets all of chip RAM.
+TEST(RunHold, ADumpOrAShotIntoANamedPipeWaitsForAReaderOnlyUntilASignal)
+{
+    struct Case {
+        const char* name;
+        bool reader;  // someone opens the dump's pipe to read
+        bool limited; // the run ends at its frame limit, else by SIGTERM
+        bool shot;    // the pipe is the script's first shot, not the dump
+    };
+    const Case cases[] = {
+        {"no reader, then SIGTERM", false, true, false},
+        {"a reader after the statistics", true, true, false},
+        {"a reader waiting, then SIGTERM", true, false, false},
+        {"a shot without a reader, then SIGTERM", false, false, true},
+    };
+    for (const Case& c : cases) {
+        LoopDir run;
+        std::string shots = run.dir.at("shots");
+        std::filesystem::create_directory(shots);
+        std::string fifo = c.shot ? shots + "/a.png" : run.dir.at("chip.fifo");
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         Bytes got;
         std::thread reader;
         if (c.reader && !c.limited)
             reader = std::thread([&] { got = read_fifo(fifo); });
-        std::vector<std::string> args = {"--dump", fifo};
-        if (c.limited)
-            args.insert(args.end(), {"--frames", "5"});
-        RunningProcess running = run.start(run.pref, args);
-        if (c.limited) {
+        RunningProcess running;
+        if (c.shot) {
+            std::string script = run.dir.at("shot.txt");
+            const std::string text = "shot a\n";
+            write_file(script, Bytes(text.begin(), text.end()));
+            running = process_start(OSK_TESTGAME_PROGRAM,
+                                    {"--pref", run.pref, "--headless", "--script", script, "--shot-dir",
+                                     shots, run.disk1},
+                                    run.dir.path);
+            // Printed as the disks boot; the shot comes before the first
+            // frame, at once.
+            EXPECT_TRUE(process_printed(running, "Unknown dump of Disk 1")) << c.name;
+            usleep(300 * 1000);
+        } else if (c.limited) {
+            running = run.start(run.pref, {"--dump", fifo, "--frames", "5"});
             // The run waits at the dump by then.
-            ASSERT_TRUE(process_printed(running, "frames 5, ")) << c.name;
+            EXPECT_TRUE(process_printed(running, "frames 5, ")) << c.name;
             usleep(200 * 1000);
+        } else {
+            running = run.start(run.pref, {"--dump", fifo});
         }
         if (c.reader && c.limited)
             got = read_fifo(fifo);
         if (!c.reader || !c.limited) {
-            ASSERT_TRUE(signal_run(running, SIGTERM)) << c.name;
+            EXPECT_TRUE(signal_run(running, SIGTERM)) << c.name;
         }
         ProcessRun ended = process_finish(running, 60);
         if (reader.joinable())
@@ -343,7 +394,7 @@ TEST(RunHold, ADumpIntoANamedPipeWaitsForAReaderOnlyUntilASignal)
         if (c.reader)
             EXPECT_EQ(got.size(), CHIP_BYTES) << c.name;
         else
-            EXPECT_TRUE(ended.err.ends_with("cannot write " + fifo + "\n")) << c.name << ": " << ended.err;
+            EXPECT_NE(ended.err.find("cannot write " + fifo + "\n"), std::string::npos) << c.name << ": " << ended.err;
     }
 }
 

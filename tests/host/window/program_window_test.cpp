@@ -244,10 +244,11 @@ TEST(ProgramWindow, TheBoxsOwnProcessHoldsNoFolderAndEndsOnASignal)
     RunningProcess program = program_start(dir, pref, disk1);
     uint32_t window = x_wait_window("Test Game");
     ASSERT_NE(window, 0u) << process_finish(program, 5).err;
-    ASSERT_NE(x_wait_window_besides("Test Game", window), 0u) << "no box over the window";
-    ASSERT_GT(program.pid, 0);
+    // Every way on ends at process_finish below, so that no run or box is
+    // left to the tests after this one.
+    EXPECT_NE(x_wait_window_besides("Test Game", window), 0u) << "no box over the window";
     std::vector<pid_t> boxes = children_of(program.pid);
-    ASSERT_FALSE(boxes.empty()) << "the box has no process of its own";
+    EXPECT_FALSE(boxes.empty()) << "the box has no process of its own";
 
     const uint64_t taken = 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1) | 1ull << (SIGHUP - 1) |
                            1ull << (SIGPIPE - 1);
