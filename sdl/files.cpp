@@ -513,6 +513,36 @@ static bool write_in_place(const std::string& path, const void* data, size_t siz
     return close_after(fd, ok);
 }
 
+// Makes the file at path, where none stands, in a folder that keeps every
+// name made in it: the bytes go into an unnamed file in the folder, with
+// their room reserved, and reach the disk before it takes the name, so that
+// a failure leaves no file at path that could never go again. Its mode is
+// 0666 less the umask, as a direct write makes it. Where the file system
+// makes no unnamed file, or there is no /proc to name one by, the file is
+// made at its own name as a direct write makes it; one that has taken the
+// name meanwhile is written in place as a direct write would write it.
+static bool create_named_last(const std::string& path, const void* data, size_t size)
+{
+    int fd = open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // A kernel that knows no unnamed files opens the folder itself.
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        return write_in_place(path, data, size, 0, true);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !room_reserved(fd, size, info, 0) || !write_all(fd, data, size)
+        || fsync(fd) != 0)
+        return close_after(fd, false);
+    std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+    bool named = close_after(fd, linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(),
+                                        AT_SYMLINK_FOLLOW) == 0);
+    if (named)
+        return folder_sync(path);
+    if (errno == EEXIST || errno == ENOENT)
+        return write_in_place(path, data, size, 0, true);
+    return false;
+}
+
 int sdl_file_write(const char* path, const void* data, size_t size)
 {
     std::string target;
@@ -522,10 +552,11 @@ int sdl_file_write(const char* path, const void* data, size_t size)
     if (lstat(target.c_str(), &old) != 0) {
         if (errno != ENOENT)
             return -1;
-        // A folder that keeps every name made in it still takes this one.
+        // An append-only folder still takes this one; an immutable one
+        // refuses it.
         Replaced made = replace_whole(target, nullptr, data, size);
         if (made == NOT_ALIKE)
-            return write_in_place(target, data, size, 0, true) ? 0 : -1;
+            return create_named_last(target, data, size) ? 0 : -1;
         return made == REPLACED ? 0 : -1;
     }
     // A pipe or a device is never opened, so nothing waits on it, and never
