@@ -321,11 +321,19 @@ static bool flags_kept(int fd, int flags)
 
 // Whether the folder that holds path keeps every name made in it: an
 // append-only or immutable folder lets none be renamed or removed, so a new
-// file beside path could neither take its name nor go again. A folder whose
-// flags cannot be read is taken to let names go.
+// file beside path could neither take its name nor go again. Its attributes
+// show that also to a user who may not read the folder; where they do not
+// show these two (FUSE, an old kernel), its inode flags are read, and a
+// folder whose flags cannot be read is taken to let names go.
 static bool folder_keeps_names(const std::string& path)
 {
-    int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string folder = folder_of(path);
+    const uint64_t keeping = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    struct statx attributes;
+    if (statx(AT_FDCWD, folder.c_str(), 0, 0, &attributes) == 0
+        && (attributes.stx_attributes_mask & keeping) == keeping)
+        return (attributes.stx_attributes & keeping) != 0;
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     int flags = 0;

@@ -964,7 +964,8 @@ TEST(FileWrite, AReplacedFileKeepsItsInodeFlags)
 // go again and would stop the next start. A file system without unnamed
 // files and a system without /proc have it made at its own name, as a
 // direct write makes it, and a file that takes the name meanwhile is written
-// in place. Nothing else is left in the folder.
+// in place. A folder that its user may write and search but not read is
+// known to keep its names all the same. Nothing else is left in the folder.
 TEST(FileWrite, AnAppendOnlyFolderHasItsFilesWrittenInPlace)
 {
     std::unique_ptr<TempDir> dir = dir_taking(FS_APPEND_FL);
@@ -975,24 +976,41 @@ TEST(FileWrite, AnAppendOnlyFolderHasItsFilesWrittenInPlace)
         const char* name;
         bool standing; // a file stands at the name before the write
         Meets meets;
-        int answer; // the write's failure; 0 where it succeeds
+        int answer;              // the write's failure; 0 where it succeeds
+        bool unreadable = false; // to the unprivileged user, whose folder it is (mode 0300)
     };
     const Case cases[] = {
         {"a file in it", true, NOTHING, 0},
+        {"a file in it, the folder not readable by its user", true, NOTHING, 0, true},
         {"a new file", false, NOTHING, 0},
+        {"a new file, the folder not readable by its user", false, NOTHING, 0, true},
         {"a new file on a full disk", false, FULL_DISK, ENOSPC},
         {"a new file past a file-size limit", false, SIZE_LIMIT, EFBIG},
         {"a new file, a file system without unnamed files", false, NO_UNNAMED_FILES, 0},
         {"a new file, no /proc", false, NO_PROC, 0},
         {"a new file, another file at its name meanwhile", false, TAKEN_MEANWHILE, 0},
     };
+    // The unprivileged user reaches the folders in it.
+    ASSERT_EQ(chmod(dir->path.c_str(), 0755), 0);
     for (const Case& c : cases) {
+        if (c.unreadable && geteuid() != 0) {
+            std::printf("skipped \"%s\": only root can give the folder away\n", c.name);
+            continue;
+        }
         std::string folder = dir->at(std::to_string(&c - cases)), path = folder + "/save.adf";
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         if (c.standing)
             put(path, "old bytes");
         ino_t before = c.standing ? stat_of(path).st_ino : 0;
         int flags = inode_flags(folder);
+        // The owner and the mode before the flag, which keeps them as they are.
+        if (c.unreadable) {
+            ASSERT_EQ(chown(folder.c_str(), UNPRIVILEGED_USER, UNPRIVILEGED_USER), 0);
+            ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
+            if (c.standing) {
+                ASSERT_EQ(chown(path.c_str(), UNPRIVILEGED_USER, UNPRIVILEGED_USER), 0);
+            }
+        }
         ASSERT_TRUE(set_inode_flags(folder, flags | FS_APPEND_FL)) << c.name;
         reserve_answer = c.meets == FULL_DISK ? ENOSPC : 0;
         place_answer = c.meets == SIZE_LIMIT ? EFBIG : 0;
@@ -1002,8 +1020,15 @@ TEST(FileWrite, AnAppendOnlyFolderHasItsFilesWrittenInPlace)
         taken_meanwhile = c.meets == TAKEN_MEANWHILE;
         taken_inode = 0;
         mode_t mask = umask(027);
-        int result = write_text(path, "new");
-        int error = errno;
+        int result = 0, error = 0;
+        if (c.unreadable) {
+            EXPECT_TRUE(run_unprivileged([&] {
+                EXPECT_EQ(write_text(path, "new"), 0) << c.name << ": " << std::strerror(errno);
+            })) << c.name;
+        } else {
+            result = write_text(path, "new");
+            error = errno;
+        }
         umask(mask);
         reserve_answer = place_answer = tmpfile_answer = link_answer = 0;
         taken_meanwhile = false;
