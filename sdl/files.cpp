@@ -376,6 +376,15 @@ static Replaced without_room(const std::string& path, const struct stat& old)
     int want = errno;
     struct stat folder;
     bool elsewhere = stat(folder_of(path).c_str(), &folder) == 0 && folder.st_dev != old.st_dev;
+    // Every file of an overlay whose layers lie on other file systems shows
+    // its layer's device, and every folder the overlay's: only a file that
+    // is the root of a mount is mounted on its name. Where the system does
+    // not tell, the devices alone decide.
+    struct statx file;
+    if (elsewhere
+        && statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &file) == 0
+        && (file.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+        elsewhere = (file.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     errno = want;
     return elsewhere ? NOT_ALIKE : NO_ROOM;
 }

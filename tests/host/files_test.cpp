@@ -189,8 +189,13 @@ extern "C" int linkat(int from_folder, const char* from, int to_folder, const ch
 
 // The stat of the folder mounted_folder, where that is set, answering
 // another device than its files', as the folder of a file mounted on its own
-// name from another file system answers it.
+// name from another file system answers it, and as an overlay's folder
+// answers where its files' layers lie on other file systems. The statx of
+// a file in it shows the root of a mount where files_mounted is set, as a
+// file mounted on its own name shows it, and otherwise none, as an
+// overlay's file shows.
 static std::string mounted_folder;
+static bool files_mounted = false;
 
 extern "C" int stat(const char* path, struct stat* info) noexcept
 {
@@ -198,6 +203,18 @@ extern "C" int stat(const char* path, struct stat* info) noexcept
     int result = real(path, info);
     if (result == 0 && !mounted_folder.empty() && mounted_folder == path)
         info->st_dev = ~info->st_dev;
+    return result;
+}
+
+extern "C" int statx(int folder, const char* path, int flags, unsigned int mask,
+                     struct statx* info) noexcept
+{
+    static auto real = (int (*)(int, const char*, int, unsigned int, struct statx*))dlsym(
+        RTLD_NEXT, "statx");
+    int result = real(folder, path, flags, mask, info);
+    if (result == 0 && files_mounted && !mounted_folder.empty()
+        && std::string(path).rfind(mounted_folder + "/", 0) == 0)
+        info->stx_attributes |= STATX_ATTR_MOUNT_ROOT;
     return result;
 }
 
@@ -705,12 +722,17 @@ std::string bytes_of(size_t size, char seed)
 // a write in place that fails after its reservation, the new bytes kept up
 // to where it failed. A file system or a sandbox that reserves no room is
 // written as a direct write would be, and so is a file mounted on its own
-// name from another file system, whose folder's want of room is not its.
+// name from another file system, whose folder's want of room is not its;
+// an overlay's file from a layer on another file system than the overlay
+// is not mounted on its name, though its device is not its folder's.
 TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
 {
     // LIMIT and WRITE: the file, of a second name, has room enough, and
     // its own writes stop at its old size or fail from the first byte.
     enum Meets { CREATE, FILL, SECOND_NAME, NEW_FILE, LIMIT, WRITE };
+    // The file's device: its folder's; or another, the file mounted on its
+    // name, or an overlay's file from a layer elsewhere.
+    enum Device { FOLDERS, MOUNTED, OVERLAID };
     struct Case {
         const char* name;
         int answer;        // ENOSPC or EDQUOT: the disk or the quota is full
@@ -719,7 +741,7 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
         size_t new_size;   // of the bytes written
         int refusal;       // to every reservation; 0: the disk's own answer
         bool written;      // in place; otherwise refused with the answer
-        bool mounted = false; // the file, on its name from another file system
+        Device device = FOLDERS;
     };
     const size_t disk = 901120;
     const Case cases[] = {
@@ -732,9 +754,11 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
          true},
         {"no room for the temporary's bytes, a longer file", ENOSPC, FILL, 1000, 20000, 0, false},
         {"no file for the temporary, a mounted file that reserves none", ENOSPC, CREATE, 1000,
-         20000, EOPNOTSUPP, true, true},
+         20000, EOPNOTSUPP, true, MOUNTED},
         {"no room for the temporary's bytes, a mounted file that reserves none", ENOSPC, FILL,
-         1000, 20000, EOPNOTSUPP, true, true},
+         1000, 20000, EOPNOTSUPP, true, MOUNTED},
+        {"no file for the temporary, an overlay's file that reserves none", ENOSPC, CREATE, 1000,
+         20000, EOPNOTSUPP, false, OVERLAID},
         {"a second name, a longer file", ENOSPC, SECOND_NAME, 1000, 20000, 0, false},
         {"a second name, the save disk again", EDQUOT, SECOND_NAME, disk, disk, 0, true},
         {"a second name, no room reserved", ENOSPC, SECOND_NAME, 1000, 20000, EOPNOTSUPP, true},
@@ -768,8 +792,9 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
         fill_answer = c.meets == FILL ? c.answer : 0;
         place_answer = writes_fail ? c.answer : 0;
         place_limit = c.meets == LIMIT ? (off_t)c.old_size : 0;
-        mounted_folder = c.mounted ? dir.path : "";
-        rename_answer = c.mounted ? EBUSY : 0;
+        mounted_folder = c.device != FOLDERS ? dir.path : "";
+        files_mounted = c.device == MOUNTED;
+        rename_answer = c.device == MOUNTED ? EBUSY : 0;
         reservations.clear();
         errno = 0;
         int result = write_text(path, new_bytes);
@@ -777,6 +802,7 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
         create_answer = fill_answer = reserve_answer = reserve_refusal = place_answer = 0;
         rename_answer = 0;
         mounted_folder.clear();
+        files_mounted = false;
         std::vector<Reservation> reserved = reservations;
         std::string bytes = c.written           ? new_bytes
                             : c.meets == LIMIT ? new_bytes.substr(0, c.old_size)
