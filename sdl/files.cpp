@@ -321,11 +321,19 @@ static bool flags_kept(int fd, int flags)
 
 // Whether the folder that holds path keeps every name made in it: an
 // append-only or immutable folder lets none be renamed or removed, so a new
-// file beside path could neither take its name nor go again. A folder whose
-// flags cannot be read is taken to let names go.
+// file beside path could neither take its name nor go again. Its attributes
+// show that also to a user who may not read the folder; where they do not
+// show these two (FUSE, an old kernel), its inode flags are read, and a
+// folder whose flags cannot be read is taken to let names go.
 static bool folder_keeps_names(const std::string& path)
 {
-    int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string folder = folder_of(path);
+    const uint64_t keeping = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    struct statx attributes;
+    if (statx(AT_FDCWD, folder.c_str(), 0, 0, &attributes) == 0
+        && (attributes.stx_attributes_mask & keeping) == keeping)
+        return (attributes.stx_attributes & keeping) != 0;
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     int flags = 0;
@@ -368,6 +376,15 @@ static Replaced without_room(const std::string& path, const struct stat& old)
     int want = errno;
     struct stat folder;
     bool elsewhere = stat(folder_of(path).c_str(), &folder) == 0 && folder.st_dev != old.st_dev;
+    // Every file of an overlay whose layers lie on other file systems shows
+    // its layer's device, and every folder the overlay's: only a file that
+    // is the root of a mount is mounted on its name. Where the system does
+    // not tell, the devices alone decide.
+    struct statx file;
+    if (elsewhere
+        && statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &file) == 0
+        && (file.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+        elsewhere = (file.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     errno = want;
     return elsewhere ? NOT_ALIKE : NO_ROOM;
 }
@@ -513,6 +530,36 @@ static bool write_in_place(const std::string& path, const void* data, size_t siz
     return close_after(fd, ok);
 }
 
+// Makes the file at path, where none stands, in a folder that keeps every
+// name made in it: the bytes go into an unnamed file in the folder, with
+// their room reserved, and reach the disk before it takes the name, so that
+// a failure leaves no file at path that could never go again. Its mode is
+// 0666 less the umask, as a direct write makes it. Where the file system
+// makes no unnamed file, or there is no /proc to name one by, the file is
+// made at its own name as a direct write makes it; one that has taken the
+// name meanwhile is written in place as a direct write would write it.
+static bool create_named_last(const std::string& path, const void* data, size_t size)
+{
+    int fd = open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // A kernel that knows no unnamed files opens the folder itself.
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        return write_in_place(path, data, size, 0, true);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !room_reserved(fd, size, info, 0) || !write_all(fd, data, size)
+        || fsync(fd) != 0)
+        return close_after(fd, false);
+    std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+    bool named = close_after(fd, linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(),
+                                        AT_SYMLINK_FOLLOW) == 0);
+    if (named)
+        return folder_sync(path);
+    if (errno == EEXIST || errno == ENOENT)
+        return write_in_place(path, data, size, 0, true);
+    return false;
+}
+
 int sdl_file_write(const char* path, const void* data, size_t size)
 {
     std::string target;
@@ -522,10 +569,11 @@ int sdl_file_write(const char* path, const void* data, size_t size)
     if (lstat(target.c_str(), &old) != 0) {
         if (errno != ENOENT)
             return -1;
-        // A folder that keeps every name made in it still takes this one.
+        // An append-only folder still takes this one; an immutable one
+        // refuses it.
         Replaced made = replace_whole(target, nullptr, data, size);
         if (made == NOT_ALIKE)
-            return write_in_place(target, data, size, 0, true) ? 0 : -1;
+            return create_named_last(target, data, size) ? 0 : -1;
         return made == REPLACED ? 0 : -1;
     }
     // A pipe or a device is never opened, so nothing waits on it, and never

@@ -44,15 +44,19 @@ int sdl_file_read(const char* path, size_t limit, uint8_t** data, size_t* size);
 // its own name) the file is written in place from its start, cut to size and
 // flushed, as a direct write would write it: a crash can leave it partly
 // written, and a write by anyone but root clears its set-user and set-group
-// bits; a new file in a folder that keeps every name is made at its own
-// name, as a direct write makes it, and a failure can leave it there, empty
-// or partly written. A write in place first reserves the room its bytes
-// need, so that a full disk or quota refuses it with the file as it was and
-// none of that room kept, and a failure after that (a file-size limit, a
-// failing disk) keeps none of it past the file's end either; where the file
-// system reserves no room, or writes each overwrite to new room (copy on
-// write: btrfs, ZFS; also for a file whose blocks it shares with a copy, as
-// cp --reflink makes on XFS too), a full disk can leave it partly written.
+// bits. A new file in an append-only folder gets its bytes, reserved and
+// flushed to the disk, before it takes its name, so that a failure leaves
+// nothing at path; where the file system makes no file without a name, or
+// there is no /proc, it is made at its own name, as a direct write makes
+// it, and a failure can leave it there, empty or partly written. An
+// immutable folder refuses a new file (EPERM). A write in place first
+// reserves the room its bytes need, so that a full disk or quota refuses it
+// with the file as it was and none of that room kept, and a failure after
+// that (a file-size limit, a failing disk) keeps none of it past the file's
+// end either; where the file system reserves no room, or writes each
+// overwrite to new room (copy on write: btrfs, ZFS; also for a file whose
+// blocks it shares with a copy, as cp --reflink makes on XFS too), a full
+// disk can leave it partly written.
 // Where the disk or the quota has no file or no room for the new file, the
 // file is written in place only where that room can be reserved, and is
 // otherwise left as it was (ENOSPC, EDQUOT); a file mounted on its own name

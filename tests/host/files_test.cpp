@@ -76,8 +76,10 @@ extern "C" int rename(const char* from, const char* to) noexcept
 // file reach no further than place_limit bytes into it where place_answer
 // is set, and are answered with that there, as a file-size limit or a
 // failing disk answers them. The last file so created and each reservation
-// are noted.
+// are noted. An unnamed file (O_TMPFILE) is answered with tmpfile_answer
+// where that is set, as a file system that makes none answers it.
 static int create_answer = 0;
+static int tmpfile_answer = 0;
 static int fill_answer = 0;
 static int place_answer = 0;
 static off_t place_limit = 0;
@@ -102,6 +104,10 @@ extern "C" int open(const char* path, int flags, ...)
     }
     if (create_answer && (flags & O_EXCL)) {
         errno = create_answer;
+        return -1;
+    }
+    if (tmpfile_answer && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = tmpfile_answer;
         return -1;
     }
     static auto real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
@@ -154,10 +160,42 @@ extern "C" int fallocate(int fd, int mode, off_t offset, off_t length)
     return real(fd, mode, offset, length);
 }
 
+// The link that names an unnamed file, answered with link_answer where that
+// is set, as a system without /proc answers it; with taken_meanwhile, made
+// once another file has taken the name, as another process could make one
+// there, whose inode is noted in taken_inode.
+static int link_answer = 0;
+static bool taken_meanwhile = false;
+static ino_t taken_inode = 0;
+
+extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to,
+                      int flags) noexcept
+{
+    if (link_answer) {
+        errno = link_answer;
+        return -1;
+    }
+    if (taken_meanwhile) {
+        int fd = openat(to_folder, to, O_WRONLY | O_CREAT, 0600);
+        struct stat info;
+        if (fd < 0 || fstat(fd, &info) != 0)
+            return -1;
+        taken_inode = info.st_ino;
+        close(fd);
+    }
+    static auto real = (int (*)(int, const char*, int, const char*, int))dlsym(RTLD_NEXT, "linkat");
+    return real(from_folder, from, to_folder, to, flags);
+}
+
 // The stat of the folder mounted_folder, where that is set, answering
 // another device than its files', as the folder of a file mounted on its own
-// name from another file system answers it.
+// name from another file system answers it, and as an overlay's folder
+// answers where its files' layers lie on other file systems. The statx of
+// a file in it shows the root of a mount where files_mounted is set, as a
+// file mounted on its own name shows it, and otherwise none, as an
+// overlay's file shows.
 static std::string mounted_folder;
+static bool files_mounted = false;
 
 extern "C" int stat(const char* path, struct stat* info) noexcept
 {
@@ -165,6 +203,18 @@ extern "C" int stat(const char* path, struct stat* info) noexcept
     int result = real(path, info);
     if (result == 0 && !mounted_folder.empty() && mounted_folder == path)
         info->st_dev = ~info->st_dev;
+    return result;
+}
+
+extern "C" int statx(int folder, const char* path, int flags, unsigned int mask,
+                     struct statx* info) noexcept
+{
+    static auto real = (int (*)(int, const char*, int, unsigned int, struct statx*))dlsym(
+        RTLD_NEXT, "statx");
+    int result = real(folder, path, flags, mask, info);
+    if (result == 0 && files_mounted && !mounted_folder.empty()
+        && std::string(path).rfind(mounted_folder + "/", 0) == 0)
+        info->stx_attributes |= STATX_ATTR_MOUNT_ROOT;
     return result;
 }
 
@@ -672,12 +722,17 @@ std::string bytes_of(size_t size, char seed)
 // a write in place that fails after its reservation, the new bytes kept up
 // to where it failed. A file system or a sandbox that reserves no room is
 // written as a direct write would be, and so is a file mounted on its own
-// name from another file system, whose folder's want of room is not its.
+// name from another file system, whose folder's want of room is not its;
+// an overlay's file from a layer on another file system than the overlay
+// is not mounted on its name, though its device is not its folder's.
 TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
 {
     // LIMIT and WRITE: the file, of a second name, has room enough, and
     // its own writes stop at its old size or fail from the first byte.
     enum Meets { CREATE, FILL, SECOND_NAME, NEW_FILE, LIMIT, WRITE };
+    // The file's device: its folder's; or another, the file mounted on its
+    // name, or an overlay's file from a layer elsewhere.
+    enum Device { FOLDERS, MOUNTED, OVERLAID };
     struct Case {
         const char* name;
         int answer;        // ENOSPC or EDQUOT: the disk or the quota is full
@@ -686,7 +741,7 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
         size_t new_size;   // of the bytes written
         int refusal;       // to every reservation; 0: the disk's own answer
         bool written;      // in place; otherwise refused with the answer
-        bool mounted = false; // the file, on its name from another file system
+        Device device = FOLDERS;
     };
     const size_t disk = 901120;
     const Case cases[] = {
@@ -699,9 +754,11 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
          true},
         {"no room for the temporary's bytes, a longer file", ENOSPC, FILL, 1000, 20000, 0, false},
         {"no file for the temporary, a mounted file that reserves none", ENOSPC, CREATE, 1000,
-         20000, EOPNOTSUPP, true, true},
+         20000, EOPNOTSUPP, true, MOUNTED},
         {"no room for the temporary's bytes, a mounted file that reserves none", ENOSPC, FILL,
-         1000, 20000, EOPNOTSUPP, true, true},
+         1000, 20000, EOPNOTSUPP, true, MOUNTED},
+        {"no file for the temporary, an overlay's file that reserves none", ENOSPC, CREATE, 1000,
+         20000, EOPNOTSUPP, false, OVERLAID},
         {"a second name, a longer file", ENOSPC, SECOND_NAME, 1000, 20000, 0, false},
         {"a second name, the save disk again", EDQUOT, SECOND_NAME, disk, disk, 0, true},
         {"a second name, no room reserved", ENOSPC, SECOND_NAME, 1000, 20000, EOPNOTSUPP, true},
@@ -735,8 +792,9 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
         fill_answer = c.meets == FILL ? c.answer : 0;
         place_answer = writes_fail ? c.answer : 0;
         place_limit = c.meets == LIMIT ? (off_t)c.old_size : 0;
-        mounted_folder = c.mounted ? dir.path : "";
-        rename_answer = c.mounted ? EBUSY : 0;
+        mounted_folder = c.device != FOLDERS ? dir.path : "";
+        files_mounted = c.device == MOUNTED;
+        rename_answer = c.device == MOUNTED ? EBUSY : 0;
         reservations.clear();
         errno = 0;
         int result = write_text(path, new_bytes);
@@ -744,6 +802,7 @@ TEST(FileWrite, AFullDiskOrQuotaCostsNoByteOfTheOldFile)
         create_answer = fill_answer = reserve_answer = reserve_refusal = place_answer = 0;
         rename_answer = 0;
         mounted_folder.clear();
+        files_mounted = false;
         std::vector<Reservation> reserved = reservations;
         std::string bytes = c.written           ? new_bytes
                             : c.meets == LIMIT ? new_bytes.substr(0, c.old_size)
@@ -925,32 +984,97 @@ TEST(FileWrite, AReplacedFileKeepsItsInodeFlags)
 // A folder that keeps every name made in it (append-only) refuses the
 // rename over its files and the removal of a new file beside them, which
 // would stay there, one more at every write: a file in it is written in
-// place, and one that stands nowhere yet is made at its own name, as a
-// direct write makes it. Nothing else is left in the folder.
+// place. One that stands nowhere yet gets its bytes before its name, with
+// the mode that the umask gives new files, so that a write that fails (a
+// full disk, a file-size limit) leaves no file at its name that could never
+// go again and would stop the next start. A file system without unnamed
+// files and a system without /proc have it made at its own name, as a
+// direct write makes it, and a file that takes the name meanwhile is written
+// in place. A folder that its user may write and search but not read is
+// known to keep its names all the same. Nothing else is left in the folder.
 TEST(FileWrite, AnAppendOnlyFolderHasItsFilesWrittenInPlace)
 {
     std::unique_ptr<TempDir> dir = dir_taking(FS_APPEND_FL);
     if (!dir)
         GTEST_SKIP() << "neither the test folder nor the build folder takes chattr +a from this user";
-    for (bool standing : {true, false}) {
-        const char* label = standing ? "a file in it" : "a new file";
-        std::string folder = dir->at(standing ? "standing" : "new"), path = folder + "/save.adf";
+    enum Meets { NOTHING, FULL_DISK, SIZE_LIMIT, NO_UNNAMED_FILES, NO_PROC, TAKEN_MEANWHILE };
+    struct Case {
+        const char* name;
+        bool standing; // a file stands at the name before the write
+        Meets meets;
+        int answer;              // the write's failure; 0 where it succeeds
+        bool unreadable = false; // to the unprivileged user, whose folder it is (mode 0300)
+    };
+    const Case cases[] = {
+        {"a file in it", true, NOTHING, 0},
+        {"a file in it, the folder not readable by its user", true, NOTHING, 0, true},
+        {"a new file", false, NOTHING, 0},
+        {"a new file, the folder not readable by its user", false, NOTHING, 0, true},
+        {"a new file on a full disk", false, FULL_DISK, ENOSPC},
+        {"a new file past a file-size limit", false, SIZE_LIMIT, EFBIG},
+        {"a new file, a file system without unnamed files", false, NO_UNNAMED_FILES, 0},
+        {"a new file, no /proc", false, NO_PROC, 0},
+        {"a new file, another file at its name meanwhile", false, TAKEN_MEANWHILE, 0},
+    };
+    // The unprivileged user reaches the folders in it.
+    ASSERT_EQ(chmod(dir->path.c_str(), 0755), 0);
+    for (const Case& c : cases) {
+        if (c.unreadable && geteuid() != 0) {
+            std::printf("skipped \"%s\": only root can give the folder away\n", c.name);
+            continue;
+        }
+        std::string folder = dir->at(std::to_string(&c - cases)), path = folder + "/save.adf";
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-        if (standing)
+        if (c.standing)
             put(path, "old bytes");
-        ino_t before = standing ? stat_of(path).st_ino : 0;
+        ino_t before = c.standing ? stat_of(path).st_ino : 0;
         int flags = inode_flags(folder);
-        ASSERT_TRUE(set_inode_flags(folder, flags | FS_APPEND_FL)) << label;
-        int result = write_text(path, "new");
-        int error = errno;
+        // The owner and the mode before the flag, which keeps them as they are.
+        if (c.unreadable) {
+            ASSERT_EQ(chown(folder.c_str(), UNPRIVILEGED_USER, UNPRIVILEGED_USER), 0);
+            ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
+            if (c.standing) {
+                ASSERT_EQ(chown(path.c_str(), UNPRIVILEGED_USER, UNPRIVILEGED_USER), 0);
+            }
+        }
+        ASSERT_TRUE(set_inode_flags(folder, flags | FS_APPEND_FL)) << c.name;
+        reserve_answer = c.meets == FULL_DISK ? ENOSPC : 0;
+        place_answer = c.meets == SIZE_LIMIT ? EFBIG : 0;
+        place_limit = 2; // "ne" of "new"
+        tmpfile_answer = c.meets == NO_UNNAMED_FILES ? EOPNOTSUPP : 0;
+        link_answer = c.meets == NO_PROC ? ENOENT : 0;
+        taken_meanwhile = c.meets == TAKEN_MEANWHILE;
+        taken_inode = 0;
+        mode_t mask = umask(027);
+        int result = 0, error = 0;
+        if (c.unreadable) {
+            EXPECT_TRUE(run_unprivileged([&] {
+                EXPECT_EQ(write_text(path, "new"), 0) << c.name << ": " << std::strerror(errno);
+            })) << c.name;
+        } else {
+            result = write_text(path, "new");
+            error = errno;
+        }
+        umask(mask);
+        reserve_answer = place_answer = tmpfile_answer = link_answer = 0;
+        taken_meanwhile = false;
         std::vector<std::string> names = names_in(folder);
         // Taken off at once, so that the folder can be removed again.
-        EXPECT_TRUE(set_inode_flags(folder, flags)) << label;
-        EXPECT_EQ(result, 0) << label << ": " << std::strerror(error);
-        EXPECT_EQ(read_text(path), "new") << label;
-        EXPECT_EQ(names, std::vector<std::string>{"save.adf"}) << label;
-        if (standing) {
-            EXPECT_EQ(stat_of(path).st_ino, before) << label << ": written in place";
+        EXPECT_TRUE(set_inode_flags(folder, flags)) << c.name;
+        if (c.answer) {
+            EXPECT_EQ(result, -1) << c.name;
+            EXPECT_STREQ(std::strerror(error), std::strerror(c.answer)) << c.name;
+            EXPECT_EQ(names, std::vector<std::string>{}) << c.name << ": left at its name";
+            continue;
+        }
+        EXPECT_EQ(result, 0) << c.name << ": " << std::strerror(error);
+        EXPECT_EQ(read_text(path), "new") << c.name;
+        EXPECT_EQ(names, std::vector<std::string>{"save.adf"}) << c.name;
+        if (c.standing || c.meets == TAKEN_MEANWHILE) {
+            EXPECT_EQ(stat_of(path).st_ino, c.standing ? before : taken_inode)
+                << c.name << ": written in place";
+        } else {
+            EXPECT_EQ(mode_of(path), 0640u) << c.name;
         }
     }
 }
