@@ -530,34 +530,71 @@ static bool write_in_place(const std::string& path, const void* data, size_t siz
     return close_after(fd, ok);
 }
 
+// The process's umask, from the kernel's account of it; false where that
+// cannot be read.
+static bool process_umask(mode_t& mask)
+{
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return false;
+    char line[256];
+    unsigned value = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status))
+        found = std::sscanf(line, "Umask: %o", &value) == 1;
+    std::fclose(status);
+    mask = (mode_t)value;
+    return found;
+}
+
+// Gives the unnamed file at fd, made in folder with the mode 0666, the mode
+// a direct create gives it there. A kernel before Linux 6.0 leaves out the
+// umask for an unnamed file on a file system without ACLs; where the folder
+// has a default ACL, the ACL decides instead of the umask, and the kernel
+// applied it. Where the umask cannot be read, only this user may read and
+// write the file.
+static bool umask_applied(int fd, const std::string& folder)
+{
+    if (getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) >= 0 ||
+        (errno != ENODATA && errno != ENOTSUP))
+        return true;
+    mode_t mask = 0;
+    return fchmod(fd, process_umask(mask) ? 0666 & ~mask : 0600) == 0;
+}
+
 // Makes the file at path, where none stands, in a folder that keeps every
 // name made in it: the bytes go into an unnamed file in the folder, with
 // their room reserved, and reach the disk before it takes the name, so that
 // a failure leaves no file at path that could never go again. Its mode is
 // 0666 less the umask, as a direct write makes it. Where the file system
-// makes no unnamed file, or there is no /proc to name one by, the file is
-// made at its own name as a direct write makes it; one that has taken the
-// name meanwhile is written in place as a direct write would write it.
+// makes no unnamed file, there is no /proc to name one by, or the name is
+// refused to the link alone, the file is made at its own name as a direct
+// write makes it; one that has taken the name meanwhile is written in place
+// as a direct write would write it.
 static bool create_named_last(const std::string& path, const void* data, size_t size)
 {
-    int fd = open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    std::string folder = folder_of(path);
+    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     // A kernel that knows no unnamed files opens the folder itself.
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
         return write_in_place(path, data, size, 0, true);
     if (fd < 0)
         return false;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !room_reserved(fd, size, info, 0) || !write_all(fd, data, size)
-        || fsync(fd) != 0)
+    if (!umask_applied(fd, folder) || fstat(fd, &info) != 0 || !room_reserved(fd, size, info, 0)
+        || !write_all(fd, data, size) || fsync(fd) != 0)
         return close_after(fd, false);
     std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
     bool named = close_after(fd, linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(),
                                         AT_SYMLINK_FOLLOW) == 0);
     if (named)
         return folder_sync(path);
-    if (errno == EEXIST || errno == ENOENT)
-        return write_in_place(path, data, size, 0, true);
-    return false;
+    // A link that a security module or a FUSE server refuses, where the
+    // folder took the file itself, leaves the direct create; a disk that
+    // cannot take the name fails the write.
+    if (errno == ENOSPC || errno == EDQUOT || errno == EIO || errno == ENAMETOOLONG || errno == EROFS)
+        return false;
+    return write_in_place(path, data, size, 0, true);
 }
 
 int sdl_file_write(const char* path, const void* data, size_t size)

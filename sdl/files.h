@@ -46,10 +46,11 @@ int sdl_file_read(const char* path, size_t limit, uint8_t** data, size_t* size);
 // written, and a write by anyone but root clears its set-user and set-group
 // bits. A new file in an append-only folder gets its bytes, reserved and
 // flushed to the disk, before it takes its name, so that a failure leaves
-// nothing at path; where the file system makes no file without a name, or
-// there is no /proc, it is made at its own name, as a direct write makes
-// it, and a failure can leave it there, empty or partly written. An
-// immutable folder refuses a new file (EPERM). A write in place first
+// nothing at path; where the file system makes no file without a name,
+// there is no /proc, or the link that names it is refused where a file is
+// not (a security module, a FUSE server), it is made at its own name, as a
+// direct write makes it, and a failure can leave it there, empty or partly
+// written. An immutable folder refuses a new file (EPERM). A write in place first
 // reserves the room its bytes need, so that a full disk or quota refuses it
 // with the file as it was and none of that room kept, and a failure after
 // that (a file-size limit, a failing disk) keeps none of it past the file's

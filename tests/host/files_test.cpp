@@ -77,9 +77,12 @@ extern "C" int rename(const char* from, const char* to) noexcept
 // is set, and are answered with that there, as a file-size limit or a
 // failing disk answers them. The last file so created and each reservation
 // are noted. An unnamed file (O_TMPFILE) is answered with tmpfile_answer
-// where that is set, as a file system that makes none answers it.
+// where that is set, as a file system that makes none answers it; with
+// tmpfile_unmasked, it has the mode asked for, umask or not, as a kernel
+// before Linux 6.0 gives it on a file system without ACLs.
 static int create_answer = 0;
 static int tmpfile_answer = 0;
+static bool tmpfile_unmasked = false;
 static int fill_answer = 0;
 static int place_answer = 0;
 static off_t place_limit = 0;
@@ -112,6 +115,8 @@ extern "C" int open(const char* path, int flags, ...)
     }
     static auto real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
     int fd = real(path, flags, mode);
+    if (fd >= 0 && tmpfile_unmasked && (flags & O_TMPFILE) == O_TMPFILE)
+        fchmod(fd, mode);
     if (fd >= 0 && (flags & O_EXCL)) {
         created_fd = fd;
         created_path = path;
@@ -161,7 +166,8 @@ extern "C" int fallocate(int fd, int mode, off_t offset, off_t length)
 }
 
 // The link that names an unnamed file, answered with link_answer where that
-// is set, as a system without /proc answers it; with taken_meanwhile, made
+// is set, as a system without /proc or a security module that refuses links
+// answers it; with taken_meanwhile, made
 // once another file has taken the name, as another process could make one
 // there, whose inode is noted in taken_inode.
 static int link_answer = 0;
@@ -988,16 +994,26 @@ TEST(FileWrite, AReplacedFileKeepsItsInodeFlags)
 // the mode that the umask gives new files, so that a write that fails (a
 // full disk, a file-size limit) leaves no file at its name that could never
 // go again and would stop the next start. A file system without unnamed
-// files and a system without /proc have it made at its own name, as a
-// direct write makes it, and a file that takes the name meanwhile is written
-// in place. A folder that its user may write and search but not read is
+// files, a system without /proc and a link refused where the file is not
+// have it made at its own name, as a direct write makes it, and a file that
+// takes the name meanwhile is written in place. A kernel that leaves the
+// umask out for an unnamed file does not give it another mode. A folder that its user may write and search but not read is
 // known to keep its names all the same. Nothing else is left in the folder.
 TEST(FileWrite, AnAppendOnlyFolderHasItsFilesWrittenInPlace)
 {
     std::unique_ptr<TempDir> dir = dir_taking(FS_APPEND_FL);
     if (!dir)
         GTEST_SKIP() << "neither the test folder nor the build folder takes chattr +a from this user";
-    enum Meets { NOTHING, FULL_DISK, SIZE_LIMIT, NO_UNNAMED_FILES, NO_PROC, TAKEN_MEANWHILE };
+    enum Meets {
+        NOTHING,
+        FULL_DISK,
+        SIZE_LIMIT,
+        NO_UNNAMED_FILES,
+        NO_PROC,
+        LINK_REFUSED,
+        TAKEN_MEANWHILE,
+        UNMASKED,
+    };
     struct Case {
         const char* name;
         bool standing; // a file stands at the name before the write
@@ -1014,6 +1030,8 @@ TEST(FileWrite, AnAppendOnlyFolderHasItsFilesWrittenInPlace)
         {"a new file past a file-size limit", false, SIZE_LIMIT, EFBIG},
         {"a new file, a file system without unnamed files", false, NO_UNNAMED_FILES, 0},
         {"a new file, no /proc", false, NO_PROC, 0},
+        {"a new file, its link refused", false, LINK_REFUSED, 0},
+        {"a new file, a kernel that leaves out the umask", false, UNMASKED, 0},
         {"a new file, another file at its name meanwhile", false, TAKEN_MEANWHILE, 0},
     };
     // The unprivileged user reaches the folders in it.
@@ -1042,7 +1060,8 @@ TEST(FileWrite, AnAppendOnlyFolderHasItsFilesWrittenInPlace)
         place_answer = c.meets == SIZE_LIMIT ? EFBIG : 0;
         place_limit = 2; // "ne" of "new"
         tmpfile_answer = c.meets == NO_UNNAMED_FILES ? EOPNOTSUPP : 0;
-        link_answer = c.meets == NO_PROC ? ENOENT : 0;
+        link_answer = c.meets == NO_PROC ? ENOENT : c.meets == LINK_REFUSED ? EACCES : 0;
+        tmpfile_unmasked = c.meets == UNMASKED;
         taken_meanwhile = c.meets == TAKEN_MEANWHILE;
         taken_inode = 0;
         mode_t mask = umask(027);
@@ -1057,7 +1076,7 @@ TEST(FileWrite, AnAppendOnlyFolderHasItsFilesWrittenInPlace)
         }
         umask(mask);
         reserve_answer = place_answer = tmpfile_answer = link_answer = 0;
-        taken_meanwhile = false;
+        taken_meanwhile = tmpfile_unmasked = false;
         std::vector<std::string> names = names_in(folder);
         // Taken off at once, so that the folder can be removed again.
         EXPECT_TRUE(set_inode_flags(folder, flags)) << c.name;

@@ -9,10 +9,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -147,6 +149,21 @@ ProcessRun run_in_child(const TempDir& dir, const ChildSetup& setup, const std::
     if (setup.closed != 2)
         run.err += read_text(err);
     return run;
+}
+
+// Whether the run's main thread comes to sleep between its tries of a
+// named pipe, within 30 seconds.
+bool sleeps_in_a_wait(const RunningProcess& running)
+{
+    std::string calls = "/proc/" + std::to_string(running.pid) + "/syscall";
+    for (int i = 0; running.pid > 0 && i < 1500; i++) {
+        long number = -1;
+        if (std::sscanf(read_text(calls).c_str(), "%ld", &number) == 1 &&
+            (number == SYS_clock_nanosleep || number == SYS_nanosleep))
+            return true;
+        usleep(20000);
+    }
+    return false;
 }
 
 // What a named pipe's reader gets: it waits up to 60 seconds for a writer
@@ -369,10 +386,8 @@ TEST(RunHold, ADumpOrAShotIntoANamedPipeWaitsForAReaderOnlyUntilASignal)
                                     {"--pref", run.pref, "--headless", "--script", script, "--shot-dir",
                                      shots, run.disk1},
                                     run.dir.path);
-            // Printed as the disks boot; the shot comes before the first
-            // frame, at once.
-            EXPECT_TRUE(process_printed(running, "Unknown dump of Disk 1")) << c.name;
-            usleep(300 * 1000);
+            // The shot comes before the first frame.
+            EXPECT_TRUE(sleeps_in_a_wait(running)) << c.name;
         } else if (c.limited) {
             running = run.start(run.pref, {"--dump", fifo, "--frames", "5"});
             // The run waits at the dump by then.

@@ -261,6 +261,10 @@ TEST(ProgramWindow, TheBoxsOwnProcessHoldsNoFolderAndEndsOnASignal)
         for (const std::string& target : descriptor_targets(box))
             EXPECT_NE(target, folder) << "the preference folder is open in " << box;
     }
+    // A box that came late is signalled too.
+    for (pid_t late : children_of(program.pid))
+        if (std::find(boxes.begin(), boxes.end(), late) == boxes.end())
+            boxes.push_back(late);
     for (pid_t box : boxes)
         kill(box, SIGTERM);
     kill(program.pid, SIGTERM);
