@@ -549,17 +549,21 @@ static bool process_umask(mode_t& mask)
 
 // Gives the unnamed file at fd, made in folder with the mode 0666, the mode
 // a direct create gives it there. A kernel before Linux 6.0 leaves out the
-// umask for an unnamed file on a file system without ACLs; where the folder
-// has a default ACL, the ACL decides instead of the umask, and the kernel
-// applied it. Where the umask cannot be read, only this user may read and
-// write the file.
+// umask for an unnamed file on a file system without ACLs, which leaves it
+// 0666; any other mode is the umask's or the folder's default ACL's, as is
+// 0666 where the folder has such an ACL. Where the umask cannot be read,
+// only this user may read and write the file.
 static bool umask_applied(int fd, const std::string& folder)
 {
-    if (getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) >= 0 ||
-        (errno != ENODATA && errno != ENOTSUP))
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return false;
+    if ((info.st_mode & 07777) != 0666 ||
+        getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) >= 0)
         return true;
     mode_t mask = 0;
-    return fchmod(fd, process_umask(mask) ? 0666 & ~mask : 0600) == 0;
+    mode_t mode = process_umask(mask) ? 0666 & ~mask : 0600;
+    return mode == 0666 || fchmod(fd, mode) == 0;
 }
 
 // Makes the file at path, where none stands, in a folder that keeps every
@@ -567,10 +571,10 @@ static bool umask_applied(int fd, const std::string& folder)
 // their room reserved, and reach the disk before it takes the name, so that
 // a failure leaves no file at path that could never go again. Its mode is
 // 0666 less the umask, as a direct write makes it. Where the file system
-// makes no unnamed file, there is no /proc to name one by, or the name is
-// refused to the link alone, the file is made at its own name as a direct
-// write makes it; one that has taken the name meanwhile is written in place
-// as a direct write would write it.
+// makes no unnamed file, there is no /proc to name one by, or the link is
+// refused for another reason than room, the file is made at its own name
+// as a direct write makes it; one that has taken the name meanwhile is
+// written in place as a direct write would write it.
 static bool create_named_last(const std::string& path, const void* data, size_t size)
 {
     std::string folder = folder_of(path);
@@ -585,13 +589,15 @@ static bool create_named_last(const std::string& path, const void* data, size_t 
         || !write_all(fd, data, size) || fsync(fd) != 0)
         return close_after(fd, false);
     std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
-    bool named = close_after(fd, linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(),
-                                        AT_SYMLINK_FOLLOW) == 0);
+    bool named = linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    // The bytes are on the disk already, so that the close has nothing left
+    // to tell; the link's answer is kept.
+    close_after(fd, false);
     if (named)
         return folder_sync(path);
-    // A link that a security module or a FUSE server refuses, where the
-    // folder took the file itself, leaves the direct create; a disk that
-    // cannot take the name fails the write.
+    // A disk that cannot take the name fails the write; any other refusal
+    // of the link (a security module's, a FUSE server's), where the folder
+    // took the file itself, leaves the direct create.
     if (errno == ENOSPC || errno == EDQUOT || errno == EIO || errno == ENAMETOOLONG || errno == EROFS)
         return false;
     return write_in_place(path, data, size, 0, true);

@@ -1011,6 +1011,7 @@ TEST(FileWrite, AnAppendOnlyFolderHasItsFilesWrittenInPlace)
         NO_UNNAMED_FILES,
         NO_PROC,
         LINK_REFUSED,
+        NO_ROOM_FOR_THE_NAME,
         TAKEN_MEANWHILE,
         UNMASKED,
     };
@@ -1031,6 +1032,7 @@ TEST(FileWrite, AnAppendOnlyFolderHasItsFilesWrittenInPlace)
         {"a new file, a file system without unnamed files", false, NO_UNNAMED_FILES, 0},
         {"a new file, no /proc", false, NO_PROC, 0},
         {"a new file, its link refused", false, LINK_REFUSED, 0},
+        {"a new file, no room for its name", false, NO_ROOM_FOR_THE_NAME, ENOSPC},
         {"a new file, a kernel that leaves out the umask", false, UNMASKED, 0},
         {"a new file, another file at its name meanwhile", false, TAKEN_MEANWHILE, 0},
     };
@@ -1060,7 +1062,10 @@ TEST(FileWrite, AnAppendOnlyFolderHasItsFilesWrittenInPlace)
         place_answer = c.meets == SIZE_LIMIT ? EFBIG : 0;
         place_limit = 2; // "ne" of "new"
         tmpfile_answer = c.meets == NO_UNNAMED_FILES ? EOPNOTSUPP : 0;
-        link_answer = c.meets == NO_PROC ? ENOENT : c.meets == LINK_REFUSED ? EACCES : 0;
+        link_answer = c.meets == NO_PROC                ? ENOENT
+                      : c.meets == LINK_REFUSED         ? EACCES
+                      : c.meets == NO_ROOM_FOR_THE_NAME ? ENOSPC
+                                                        : 0;
         tmpfile_unmasked = c.meets == UNMASKED;
         taken_meanwhile = c.meets == TAKEN_MEANWHILE;
         taken_inode = 0;
