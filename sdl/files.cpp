@@ -570,11 +570,11 @@ static bool umask_applied(int fd, const std::string& folder)
 // name made in it: the bytes go into an unnamed file in the folder, with
 // their room reserved, and reach the disk before it takes the name, so that
 // a failure leaves no file at path that could never go again. Its mode is
-// 0666 less the umask, as a direct write makes it. Where the file system
+// the one a direct create gives it (umask_applied). Where the file system
 // makes no unnamed file, there is no /proc to name one by, or the link is
-// refused for another reason than room, the file is made at its own name
-// as a direct write makes it; one that has taken the name meanwhile is
-// written in place as a direct write would write it.
+// refused where a direct create could still succeed, the file is made at
+// its own name as a direct write makes it; one that has taken the name
+// meanwhile is written in place as a direct write would write it.
 static bool create_named_last(const std::string& path, const void* data, size_t size)
 {
     std::string folder = folder_of(path);

@@ -45,32 +45,34 @@ int sdl_file_read(const char* path, size_t limit, uint8_t** data, size_t* size);
 // as a direct write would write it: a crash can leave it partly written, and
 // a write by anyone but root clears its set-user and set-group bits. A new
 // file in an append-only folder gets its bytes, reserved and flushed to the
-// disk, before it takes its name, so that a failure leaves nothing at path;
-// where the file system makes no file without a name, there is no /proc, or
-// the link that names it is refused for another reason than room (a security
-// module, a FUSE server), it is made at its own name, as a direct write makes
-// it, and a failure can leave it there, empty or partly written. An immutable
-// folder refuses a new file (EPERM). A write in place first reserves the room
-// its bytes need, so that a full disk or quota refuses it with the file as it
-// was and none of that room kept, and a failure after that (a file-size
-// limit, a failing disk) keeps none of it past the file's end either; where
-// the file system reserves no room, or writes each overwrite to new room
-// (copy on write: btrfs, ZFS; also for a file whose blocks it shares with a
-// copy, as cp --reflink makes on XFS too), a full disk can leave it partly
-// written. Where the disk or the quota has no file or no room for the new
-// file, the file is written in place only where that room can be reserved,
-// and is otherwise left as it was (ENOSPC, EDQUOT); a file mounted on its own
-// name from another file system is written in place all the same, as the room
-// its folder lacks is not its own. When path is a symbolic link, the file it
-// points to is written and the link stays. An existing file that this user
-// may not write is refused as a direct write would be (EACCES, EROFS),
-// although the folder may let a new file take its name; one that is not a
-// regular file is refused (EISDIR for a folder, SDL_FILE_NOT_REGULAR for
-// anything else) without being opened. Returns 0, or -1 with errno set; after
-// a failure of the replacement the old file at path is as it was and the
-// temporary file is gone, unless only the flush of the folder failed, after
-// the rename, or a folder whose flags could not be read keeps every name made
-// in it.
+// disk, before it takes its name, so that a failure leaves nothing at path
+// (but for a flush of the folder that fails after the name is taken); where
+// the file system makes no file without a name, there is no /proc, or the
+// link that names it is refused where a direct create could still succeed (a
+// security module, a FUSE server), it is made at its own name, as a direct
+// write makes it, and a failure can leave it there, empty or partly written;
+// a link refused for want of room, by a failing or read-only disk or for a
+// name too long fails the write. An immutable folder refuses a new file
+// (EPERM). A write in place first reserves the room its bytes need, so that a
+// full disk or quota refuses it with the file as it was and none of that room
+// kept, and a failure after that (a file-size limit, a failing disk) keeps
+// none of it past the file's end either; where the file system reserves no
+// room, or writes each overwrite to new room (copy on write: btrfs, ZFS; also
+// for a file whose blocks it shares with a copy, as cp --reflink makes on XFS
+// too), a full disk can leave it partly written. Where the disk or the quota
+// has no file or no room for the new file, the file is written in place only
+// where that room can be reserved, and is otherwise left as it was (ENOSPC,
+// EDQUOT); a file mounted on its own name from another file system is written
+// in place all the same, as the room its folder lacks is not its own. When
+// path is a symbolic link, the file it points to is written and the link
+// stays. An existing file that this user may not write is refused as a direct
+// write would be (EACCES, EROFS), although the folder may let a new file take
+// its name; one that is not a regular file is refused (EISDIR for a folder,
+// SDL_FILE_NOT_REGULAR for anything else) without being opened. Returns 0, or
+// -1 with errno set; after a failure of the replacement the old file at path
+// is as it was and the temporary file is gone, unless only the flush of the
+// folder failed, after the rename, or a folder whose flags could not be read
+// keeps every name made in it.
 int sdl_file_write(const char* path, const void* data, size_t size);
 
 // The reason for a failed read or write of these functions, for the user.
