@@ -547,17 +547,14 @@ static bool process_umask(mode_t& mask)
     return found;
 }
 
-// Gives the unnamed file at fd, made in folder with the mode 0666, the mode
-// a direct create gives it there. A kernel before Linux 6.0 leaves out the
-// umask for an unnamed file on a file system without ACLs, which leaves it
-// 0666; any other mode is the umask's or the folder's default ACL's, as is
-// 0666 where the folder has such an ACL. Where the umask cannot be read,
-// only this user may read and write the file.
-static bool umask_applied(int fd, const std::string& folder)
+// Gives the unnamed file at fd (info), made in folder with the mode 0666,
+// the mode a direct create gives it there. A kernel before Linux 6.0 leaves
+// out the umask for an unnamed file on a file system without ACLs, which
+// leaves it 0666; any other mode is the umask's or the folder's default
+// ACL's, as is 0666 where the folder has such an ACL. Where the umask cannot
+// be read, only this user may read and write the file.
+static bool umask_applied(int fd, const struct stat& info, const std::string& folder)
 {
-    struct stat info;
-    if (fstat(fd, &info) != 0)
-        return false;
     if ((info.st_mode & 07777) != 0666 ||
         getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) >= 0)
         return true;
@@ -585,7 +582,7 @@ static bool create_named_last(const std::string& path, const void* data, size_t 
     if (fd < 0)
         return false;
     struct stat info;
-    if (!umask_applied(fd, folder) || fstat(fd, &info) != 0 || !room_reserved(fd, size, info, 0)
+    if (fstat(fd, &info) != 0 || !umask_applied(fd, info, folder) || !room_reserved(fd, size, info, 0)
         || !write_all(fd, data, size) || fsync(fd) != 0)
         return close_after(fd, false);
     std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
@@ -598,7 +595,7 @@ static bool create_named_last(const std::string& path, const void* data, size_t 
     // A disk that cannot take the name fails the write; any other refusal
     // of the link (a security module's, a FUSE server's), where the folder
     // took the file itself, leaves the direct create.
-    if (errno == ENOSPC || errno == EDQUOT || errno == EIO || errno == ENAMETOOLONG || errno == EROFS)
+    if (out_of_room(errno) || errno == EIO || errno == ENAMETOOLONG || errno == EROFS)
         return false;
     return write_in_place(path, data, size, 0, true);
 }
@@ -656,11 +653,8 @@ FILE* sdl_file_open_stream(const char* path)
             FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0
                              ? fdopen(fd, "wb")
                              : nullptr;
-            if (!file) {
-                int saved = errno;
-                close(fd);
-                errno = saved;
-            }
+            if (!file)
+                close_after(fd, false);
             return file;
         }
         if (errno != ENXIO || sdl_signals_stop())

@@ -10,14 +10,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "asm/headless_write_loop.h"
@@ -104,8 +105,10 @@ int lost_output(const ChildSetup& setup)
 // one that has not ended after 60 seconds is killed.
 ProcessRun run_in_child(const TempDir& dir, const ChildSetup& setup, const std::vector<std::string>& args)
 {
-    std::string out = dir.at("child.out");
-    std::string err = dir.at("child.err");
+    // Where process_finish reads what it printed.
+    auto capture = std::make_unique<TempDir>();
+    std::string out = capture->at("out");
+    std::string err = capture->at("err");
     std::vector<std::string> words = {OSK_TESTGAME_PROGRAM};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -130,25 +133,11 @@ ProcessRun run_in_child(const TempDir& dir, const ChildSetup& setup, const std::
     }
     if (lost >= 0)
         close(lost);
-    ProcessRun run{127, "", ""};
-    if (pid < 0)
-        return run;
-    int status = 0;
-    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited++) {
-        if (waited == 3000) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            run.err = "(killed after 60 seconds)\n";
-            break;
-        }
-        usleep(20000);
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (setup.closed != 1)
-        run.out = read_text(out);
-    if (setup.closed != 2)
-        run.err += read_text(err);
-    return run;
+    RunningProcess running;
+    running.pid = pid > 0 ? pid : 0;
+    running.program = OSK_TESTGAME_PROGRAM;
+    running.capture = std::move(capture);
+    return process_finish(running, 60);
 }
 
 // Whether the run's main thread comes to sleep between its tries of a
